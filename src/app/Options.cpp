@@ -1,0 +1,72 @@
+// Option parsing. Options may stand anywhere before "--"; "/?" and a lone
+// "-" are arguments.
+#include "app/Options.h"
+
+namespace {
+bool takeValue(const std::vector<std::string>& argv, std::size_t& i, const std::string& name,
+               std::string& value, std::string& error) {
+    const std::string& a = argv[i];
+    if (a.size() > name.size() && a.compare(0, name.size() + 1, name + "=") == 0) {
+        value = a.substr(name.size() + 1);
+        return true;
+    }
+    if (a != name) return false;
+    if (i + 1 >= argv.size()) {
+        error = "option " + name + " needs a value";
+        return true;
+    }
+    value = argv[++i];
+    return true;
+}
+}  // namespace
+
+TOptions parseOptions(const std::vector<std::string>& argv) {
+    TOptions o;
+    bool optionsEnded = false;
+    for (std::size_t i = 1; i < argv.size() && o.error.empty(); ++i) {
+        const std::string& a = argv[i];
+        if (optionsEnded || a.size() < 2 || a[0] != '-') {
+            o.args.push_back(a);
+            continue;
+        }
+        std::string value;
+        if (a == "--") {
+            optionsEnded = true;
+        } else if (a == "--console") {
+            o.console = true;
+        } else if (a == "-h" || a == "--help") {
+            o.help = true;
+        } else if (a == "--version") {
+            o.version = true;
+        } else if (takeValue(argv, i, "--color", value, o.error)) {
+            if (!o.error.empty()) break;
+            if (value == "auto")
+                o.color = TColorChoice::Auto;
+            else if (value == "always")
+                o.color = TColorChoice::Always;
+            else if (value == "never")
+                o.color = TColorChoice::Never;
+            else
+                o.error = "--color takes auto, always or never, not \"" + value + "\"";
+        } else if (takeValue(argv, i, "--log", value, o.error)) {
+            if (o.error.empty() && value.empty()) o.error = "--log needs a file name";
+            o.logFile = value;
+        } else {
+            o.error = "unknown option " + a;
+        }
+    }
+    return o;
+}
+
+const char* usageText() {
+    return "Usage: pimbrel [--console] [--color=auto|always|never] [--log FILE] [--] "
+           "[SCRIPT | /?]\n"
+           "Runs a Pimbrel script (.pmb) line by line and shows every step in a log.\n"
+           "\n"
+           "  --console      run in the terminal even when a display is available\n"
+           "  --color=WHEN   colour the log lines in the terminal: auto (default), always, never\n"
+           "  --log FILE     append every log line to FILE as well\n"
+           "  -h, --help     show this text\n"
+           "  --version      show the version\n"
+           "  /?             list the script commands\n";
+}

@@ -1,0 +1,24 @@
+// The program's options:
+//   pimbrel [--console] [--color=auto|always|never] [--log FILE] [--] [SCRIPT | /?]
+#pragma once
+
+#include <string>
+#include <vector>
+
+enum class TColorChoice { Auto, Always, Never };
+
+struct TOptions {
+    bool console = false;
+    TColorChoice color = TColorChoice::Auto;
+    std::string logFile;            // empty: no log file
+    std::vector<std::string> args;  // what is not an option; args[0] is the script
+    bool help = false;
+    bool version = false;
+    std::string error;  // not empty: the command line was wrong
+};
+
+// Arguments are kept byte for byte: a script path need not be valid text.
+TOptions parseOptions(const std::vector<std::string>& argv);
+
+// The usage text for --help and for a wrong command line.
+const char* usageText();

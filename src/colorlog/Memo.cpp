@@ -1,0 +1,397 @@
+// TMemo state, scrolling, selection, keyboard, mouse and context menu.
+#include "colorlog/Memo.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QFontDatabase>
+#include <QFontMetricsF>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QScrollBar>
+#include <QTimer>
+
+#include <cmath>
+#include <limits>
+
+namespace {
+
+constexpr int kAutoScrollIntervalMs = 50;
+
+int clampToInt(std::int64_t value) {
+    return static_cast<int>(std::clamp<std::int64_t>(value, std::numeric_limits<int>::min(),
+                                                     std::numeric_limits<int>::max()));
+}
+
+int floorDiv(int a, int b) {
+    const int q = a / b;
+    return (a % b != 0 && (a < 0) != (b < 0)) ? q - 1 : q;
+}
+
+}  // namespace
+
+TMemo::TMemo(QWidget* parent)
+    : QAbstractScrollArea(parent),
+      syncTimer_(new QTimer(this)),
+      autoScrollTimer_(new QTimer(this)) {
+    syncTimer_->setSingleShot(true);
+    syncTimer_->setInterval(0);
+    connect(syncTimer_, &QTimer::timeout, this, [this] { syncScrollBars(true); });
+    autoScrollTimer_->setInterval(kAutoScrollIntervalMs);
+    connect(autoScrollTimer_, &QTimer::timeout, this, &TMemo::autoScroll);
+
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    setFocusPolicy(Qt::StrongFocus);
+    viewport()->setCursor(Qt::IBeamCursor);
+    viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
+    viewport()->setAutoFillBackground(false);
+    setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    updateMetrics();
+    syncScrollBars(false);
+}
+
+TMemo::~TMemo() = default;
+
+void TMemo::appendLine(std::string_view bytes) {
+    const std::size_t line = store_.lineCount();
+    store_.appendLine(bytes);
+    std::uint64_t width = 0;
+    if (bytes.size() > TLineColumns::kMarkStride) {
+        std::vector<TColumnMark> marks;
+        width = TLineColumns::measure(bytes, &marks);
+        marks_.insert_or_assign(line, std::move(marks));
+    } else {
+        width = TLineColumns::measure(bytes, nullptr);
+    }
+    maxColumns_ = std::max(maxColumns_, width);
+    scheduleSync();
+}
+
+void TMemo::clear() {
+    store_.clear();
+    marks_.clear();
+    maxColumns_ = 0;
+    const bool hadSelection = hasSelection();
+    anchor_ = caret_ = 0;
+    follow_ = true;
+    scheduleSync();
+    if (hadSelection) emit selectionChanged();
+}
+
+int TMemo::visibleRowCount() const { return std::max(1, viewport()->height() / rowHeight_); }
+
+int TMemo::visibleColumnCount() const { return std::max(1, viewport()->width() / charWidth_); }
+
+void TMemo::scrollToEnd() {
+    syncIfPending();
+    verticalScrollBar()->setValue(verticalScrollBar()->maximum());
+    follow_ = true;
+}
+
+void TMemo::updateMetrics() {
+    const QFont base = font();
+    const QFontMetricsF metrics(base);
+    const qreal advance = metrics.horizontalAdvance(QLatin1Char('0'));
+    charWidth_ = std::max(1, static_cast<int>(std::lround(advance)));
+    rowHeight_ = std::max(1, static_cast<int>(std::ceil(metrics.lineSpacing())));
+    ascent_ = static_cast<int>(std::ceil(metrics.ascent()));
+    fixedPitch_ = metrics.horizontalAdvance(QLatin1Char('i')) == advance &&
+                  metrics.horizontalAdvance(QLatin1Char('W')) == advance;
+    // Runs of text are drawn in one call; spacing them to the whole-pixel cell keeps
+    // every glyph on the column grid that hit-testing and selection use.
+    drawFont_ = base;
+    if (advance != charWidth_)
+        drawFont_.setLetterSpacing(QFont::AbsoluteSpacing, charWidth_ - advance);
+}
+
+void TMemo::scheduleSync() {
+    if (pending_) return;
+    pending_ = true;
+    syncTimer_->start();
+}
+
+void TMemo::syncIfPending() {
+    if (pending_) syncScrollBars(false);
+}
+
+void TMemo::syncScrollBars(bool repaint) {
+    pending_ = false;
+    syncTimer_->stop();
+    const std::int64_t lines = static_cast<std::int64_t>(store_.lineCount());
+    const int rows = visibleRowCount();
+    const int columns = visibleColumnCount();
+    QScrollBar* vbar = verticalScrollBar();
+    QScrollBar* hbar = horizontalScrollBar();
+
+    syncing_ = true;
+    vbar->setRange(0, clampToInt(std::max<std::int64_t>(0, lines - rows)));
+    vbar->setPageStep(rows);
+    vbar->setSingleStep(1);
+    // A drag selection holds the view still; following resumes on release.
+    if (follow_ && !selecting_) vbar->setValue(vbar->maximum());
+    const std::int64_t widest = static_cast<std::int64_t>(
+        std::min<std::uint64_t>(maxColumns_, std::numeric_limits<int>::max()));
+    hbar->setRange(0, clampToInt(std::max<std::int64_t>(0, widest + 1 - columns)));
+    hbar->setPageStep(columns);
+    hbar->setSingleStep(1);
+    syncing_ = false;
+
+    firstLine_ = vbar->value();
+    firstColumn_ = hbar->value();
+    if (repaint) viewport()->update();
+}
+
+void TMemo::scrollContentsBy(int, int) {
+    firstLine_ = verticalScrollBar()->value();
+    firstColumn_ = horizontalScrollBar()->value();
+    if (syncing_) return;
+    follow_ = verticalScrollBar()->value() >= verticalScrollBar()->maximum();
+    viewport()->update();
+}
+
+void TMemo::resizeEvent(QResizeEvent* event) {
+    QAbstractScrollArea::resizeEvent(event);
+    syncScrollBars(true);
+}
+
+void TMemo::changeEvent(QEvent* event) {
+    QAbstractScrollArea::changeEvent(event);
+    if (event->type() == QEvent::FontChange) {
+        updateMetrics();
+        syncScrollBars(true);
+    } else if (event->type() == QEvent::PaletteChange ||
+               event->type() == QEvent::ActivationChange) {
+        viewport()->update();
+    }
+}
+
+TLineColumns TMemo::columnsOf(std::size_t line) const {
+    const std::string_view text = store_.line(line);
+    std::span<const TColumnMark> marks;
+    if (text.size() > TLineColumns::kMarkStride) {
+        if (auto found = marks_.find(line); found != marks_.end()) marks = found->second;
+    }
+    return TLineColumns(text, marks);
+}
+
+int TMemo::xOfColumn(std::uint64_t column) const {
+    return clampToInt((static_cast<std::int64_t>(column) - firstColumn_) * charWidth_);
+}
+
+int TMemo::yOfLine(std::size_t line) const {
+    return clampToInt((static_cast<std::int64_t>(line) - firstLine_) * rowHeight_);
+}
+
+QPoint TMemo::posFromChar(std::int64_t ch) const {
+    const std::size_t line = store_.lineFromChar(ch);
+    const std::int64_t offset =
+        std::clamp<std::int64_t>(ch - store_.lineIndex(line), 0,
+                                 static_cast<std::int64_t>(store_.lineLength(line)));
+    const std::uint64_t column = columnsOf(line).columnOfByte(static_cast<std::uint64_t>(offset));
+    return {xOfColumn(column), yOfLine(line)};
+}
+
+std::int64_t TMemo::charFromPos(QPoint pos) const {
+    const std::size_t lines = store_.lineCount();
+    if (lines == 0) return 0;
+    const std::int64_t row = static_cast<std::int64_t>(firstLine_) + floorDiv(pos.y(), rowHeight_);
+    const auto line =
+        static_cast<std::size_t>(std::clamp<std::int64_t>(row, 0, std::int64_t(lines) - 1));
+    const double column =
+        std::max(0.0, firstColumn_ + static_cast<double>(pos.x()) / charWidth_);
+    const TColumnCell cell = columnsOf(line).cellAt(static_cast<std::uint64_t>(column));
+    std::uint64_t byte = cell.byte;
+    if (cell.endByte > cell.byte &&
+        column - static_cast<double>(cell.column) >=
+            static_cast<double>(cell.endColumn - cell.column) / 2)
+        byte = cell.endByte;
+    return store_.lineIndex(line) + static_cast<std::int64_t>(byte);
+}
+
+void TMemo::setSelection(std::int64_t anchor, std::int64_t caret) {
+    const std::int64_t length = store_.textLength();
+    anchor = std::clamp<std::int64_t>(anchor, 0, length);
+    caret = std::clamp<std::int64_t>(caret, 0, length);
+    if (anchor == anchor_ && caret == caret_) return;
+    const bool selectionMoved = (anchor != caret || hasSelection()) &&
+                                std::minmax(anchor, caret) != std::minmax(anchor_, caret_);
+    anchor_ = anchor;
+    caret_ = caret;
+    viewport()->update();
+    if (selectionMoved) emit selectionChanged();
+}
+
+void TMemo::moveCaret(std::int64_t pos, bool keepAnchor) {
+    setSelection(keepAnchor ? anchor_ : pos, pos);
+}
+
+void TMemo::selectAll() { setSelection(0, store_.textLength()); }
+
+std::string TMemo::selectedText() const {
+    std::string out;
+    const std::int64_t from = selectionStart();
+    const std::int64_t to = selectionEnd();
+    if (from >= to) return out;
+    out.reserve(static_cast<std::size_t>(to - from));
+    const std::size_t first = store_.lineFromChar(from);
+    const std::size_t last = store_.lineFromChar(to - 1);
+    for (std::size_t line = first; line <= last; ++line) {
+        const std::int64_t start = store_.lineIndex(line);
+        const auto length = static_cast<std::int64_t>(store_.lineLength(line));
+        const std::int64_t a = std::clamp<std::int64_t>(from - start, 0, length);
+        const std::int64_t b = std::clamp<std::int64_t>(to - start, 0, length);
+        out.append(store_.line(line).substr(static_cast<std::size_t>(a),
+                                            static_cast<std::size_t>(b - a)));
+        // Any part of the CR LF pair stands for one line break.
+        if (to > start + length && line + 1 < store_.lineCount()) out.push_back('\n');
+    }
+    return out;
+}
+
+void TMemo::copy() {
+    if (!hasSelection()) return;
+    const std::string bytes = selectedText();
+    QGuiApplication::clipboard()->setText(
+        QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size())));
+}
+
+void TMemo::setExtraMenu(QMenu* menu) { extraMenu_ = menu; }
+
+QMenu* TMemo::extraMenu() const { return extraMenu_; }
+
+std::unique_ptr<QMenu> TMemo::createContextMenu() {
+    auto menu = std::make_unique<QMenu>(this);
+    QAction* copyAction = menu->addAction(tr("Copy"), this, &TMemo::copy);
+    copyAction->setShortcut(QKeySequence::Copy);
+    copyAction->setEnabled(hasSelection());
+    QAction* selectAllAction = menu->addAction(tr("Select All"), this, &TMemo::selectAll);
+    selectAllAction->setShortcut(QKeySequence::SelectAll);
+    selectAllAction->setEnabled(store_.textLength() > 0);
+    if (extraMenu_ && !extraMenu_->actions().isEmpty()) {
+        menu->addSeparator();
+        menu->addActions(extraMenu_->actions());
+    }
+    return menu;
+}
+
+void TMemo::contextMenuEvent(QContextMenuEvent* event) {
+    const std::unique_ptr<QMenu> menu = createContextMenu();
+    menu->exec(event->globalPos());
+}
+
+void TMemo::keyPressEvent(QKeyEvent* event) {
+    if (event->matches(QKeySequence::Copy)) {
+        copy();
+        return;
+    }
+    if (event->matches(QKeySequence::SelectAll)) {
+        selectAll();
+        return;
+    }
+    syncIfPending();
+    QScrollBar* vbar = verticalScrollBar();
+    QScrollBar* hbar = horizontalScrollBar();
+    const bool ctrl = event->modifiers() & Qt::ControlModifier;
+    switch (event->key()) {
+    case Qt::Key_Up:
+        vbar->triggerAction(QAbstractSlider::SliderSingleStepSub);
+        break;
+    case Qt::Key_Down:
+        vbar->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+        break;
+    case Qt::Key_PageUp:
+        vbar->triggerAction(QAbstractSlider::SliderPageStepSub);
+        break;
+    case Qt::Key_PageDown:
+        vbar->triggerAction(QAbstractSlider::SliderPageStepAdd);
+        break;
+    case Qt::Key_Left:
+        hbar->triggerAction(QAbstractSlider::SliderSingleStepSub);
+        break;
+    case Qt::Key_Right:
+        hbar->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+        break;
+    case Qt::Key_Home:
+        hbar->triggerAction(QAbstractSlider::SliderToMinimum);
+        if (ctrl) vbar->triggerAction(QAbstractSlider::SliderToMinimum);
+        break;
+    case Qt::Key_End:
+        if (ctrl) {
+            hbar->triggerAction(QAbstractSlider::SliderToMinimum);
+            vbar->triggerAction(QAbstractSlider::SliderToMaximum);
+        } else {
+            hbar->triggerAction(QAbstractSlider::SliderToMaximum);
+        }
+        break;
+    default:
+        QAbstractScrollArea::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+}
+
+void TMemo::mousePressEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) {
+        QAbstractScrollArea::mousePressEvent(event);
+        return;
+    }
+    lastMousePos_ = event->position().toPoint();
+    moveCaret(charFromPos(lastMousePos_), event->modifiers() & Qt::ShiftModifier);
+    selecting_ = true;
+}
+
+void TMemo::mouseMoveEvent(QMouseEvent* event) {
+    if (!selecting_) return;
+    lastMousePos_ = event->position().toPoint();
+    moveCaret(charFromPos(lastMousePos_), true);
+    // Held outside the viewport, the selection keeps extending at a steady pace.
+    if (viewport()->rect().contains(lastMousePos_))
+        autoScrollTimer_->stop();
+    else if (!autoScrollTimer_->isActive())
+        autoScrollTimer_->start();
+}
+
+void TMemo::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton || !selecting_) {
+        QAbstractScrollArea::mouseReleaseEvent(event);
+        return;
+    }
+    selecting_ = false;
+    autoScrollTimer_->stop();
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    if (hasSelection() && clipboard->supportsSelection()) {
+        const std::string bytes = selectedText();
+        clipboard->setText(QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size())),
+                           QClipboard::Selection);
+    }
+    if (follow_) scheduleSync();
+}
+
+void TMemo::autoScroll() {
+    if (!selecting_) {
+        autoScrollTimer_->stop();
+        return;
+    }
+    const QRect area = viewport()->rect();
+    if (lastMousePos_.y() < area.top())
+        verticalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepSub);
+    else if (lastMousePos_.y() > area.bottom())
+        verticalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    if (lastMousePos_.x() < area.left())
+        horizontalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepSub);
+    else if (lastMousePos_.x() > area.right())
+        horizontalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    moveCaret(charFromPos(lastMousePos_), true);
+}
+
+void TMemo::focusInEvent(QFocusEvent* event) {
+    QAbstractScrollArea::focusInEvent(event);
+    viewport()->update();
+}
+
+void TMemo::focusOutEvent(QFocusEvent* event) {
+    QAbstractScrollArea::focusOutEvent(event);
+    viewport()->update();
+}

@@ -1,0 +1,18 @@
+// The I/O failure that the runner does not test for: it halts the run.
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+namespace platform {
+
+class EInOutError : public std::runtime_error {
+public:
+    EInOutError(const std::string& what, int code) : std::runtime_error(what), ErrorCode(code) {}
+    int ErrorCode;  // errno of the failed call
+};
+
+// The system's text for an errno value.
+std::string systemMessage(int code);
+
+}  // namespace platform

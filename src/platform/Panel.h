@@ -1,0 +1,24 @@
+// A panel whose children sit where the design puts them; children aligned to
+// the right end follow the panel's width.
+#pragma once
+
+#include <QFrame>
+#include <vector>
+
+namespace platform {
+
+class TPanel : public QFrame {
+    Q_OBJECT
+public:
+    explicit TPanel(QWidget* parent = nullptr);
+    void alignRight(QWidget* child);  // keeps `child` at the right end
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void place();
+    std::vector<QWidget*> right_;
+};
+
+}  // namespace platform

@@ -1,0 +1,27 @@
+// POSIX signals turned into Qt signals on the main thread (self-pipe).
+#pragma once
+
+#include <QObject>
+#include <memory>
+
+class QSocketNotifier;
+
+namespace platform {
+
+class TSignalWatcher : public QObject {
+    Q_OBJECT
+public:
+    // Watches SIGINT, SIGTERM and SIGUSR1 and ignores SIGPIPE, for the life
+    // of the object; only one may exist.
+    explicit TSignalWatcher(QObject* parent = nullptr);
+    ~TSignalWatcher() override;
+
+signals:
+    void raised(int signo);
+
+private:
+    void drain();
+    std::unique_ptr<QSocketNotifier> notifier_;
+};
+
+}  // namespace platform

@@ -1,0 +1,88 @@
+// Line reader over a descriptor, driven by a socket notifier.
+#include "platform/StdinLines.h"
+
+#include <QEventLoop>
+#include <QMetaObject>
+#include <QSocketNotifier>
+#include <cerrno>
+#include <unistd.h>
+
+namespace platform {
+
+TStdinLines::TStdinLines(int fd, QObject* parent) : QObject(parent), fd_(fd) {
+    notifier_ = std::make_unique<QSocketNotifier>(fd_, QSocketNotifier::Read);
+    notifier_->setEnabled(false);  // read only while somebody waits
+    connect(notifier_.get(), &QSocketNotifier::activated, this, &TStdinLines::readSome);
+}
+
+TStdinLines::~TStdinLines() = default;
+
+bool TStdinLines::isTerminal() const { return ::isatty(fd_) == 1; }
+
+void TStdinLines::request(Reply reply) {
+    waiting_.push_back(std::move(reply));
+    if (!lines_.empty() || eof_) {
+        if (!deliveryQueued_) {
+            deliveryQueued_ = true;
+            QMetaObject::invokeMethod(this, &TStdinLines::deliver, Qt::QueuedConnection);
+        }
+    } else {
+        notifier_->setEnabled(true);
+    }
+}
+
+std::optional<std::string> TStdinLines::waitLine() {
+    std::optional<std::string> result;
+    bool done = false;
+    QEventLoop loop;
+    request([&](std::optional<std::string> line) {
+        result = std::move(line);
+        done = true;
+        loop.quit();
+    });
+    if (!done) loop.exec();
+    return result;
+}
+
+void TStdinLines::readSome() {
+    char buf[4096];
+    ssize_t n;
+    do n = ::read(fd_, buf, sizeof buf);
+    while (n < 0 && errno == EINTR);
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
+    if (n <= 0) {
+        eof_ = true;
+        notifier_->setEnabled(false);
+        if (!partial_.empty()) lines_.push_back(std::move(partial_));
+        partial_.clear();
+    } else {
+        partial_.append(buf, std::size_t(n));
+        std::size_t start = 0, nl;
+        while ((nl = partial_.find('\n', start)) != std::string::npos) {
+            std::size_t end = nl;
+            if (end > start && partial_[end - 1] == '\r') --end;
+            lines_.push_back(partial_.substr(start, end - start));
+            start = nl + 1;
+        }
+        partial_.erase(0, start);
+    }
+    deliver();
+}
+
+void TStdinLines::deliver() {
+    deliveryQueued_ = false;
+    while (!waiting_.empty() && (!lines_.empty() || eof_)) {
+        Reply reply = std::move(waiting_.front());
+        waiting_.pop_front();
+        if (!lines_.empty()) {
+            std::string line = std::move(lines_.front());
+            lines_.pop_front();
+            reply(std::move(line));
+        } else {
+            reply(std::nullopt);
+        }
+    }
+    notifier_->setEnabled(!waiting_.empty() && !eof_);
+}
+
+}  // namespace platform

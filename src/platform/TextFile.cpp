@@ -1,0 +1,109 @@
+// Buffered, byte-exact line reader for scripts.
+#include "platform/TextFile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "platform/Errors.h"
+
+namespace platform {
+namespace {
+constexpr char kCR = '\r';
+constexpr char kLF = '\n';
+constexpr char kCtrlZ = '\x1a';
+constexpr std::size_t kBufferSize = 64 * 1024;
+}  // namespace
+
+std::string systemMessage(int code) { return std::strerror(code); }
+
+TTextFile::~TTextFile() { close(); }
+
+bool TTextFile::open(const std::string& path) {
+    close();
+    path_ = path;
+    int fd;
+    do fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+        error_ = errno;
+        return false;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+        ::close(fd);
+        error_ = EISDIR;
+        return false;
+    }
+    fd_ = fd;
+    error_ = 0;
+    buf_.resize(kBufferSize);
+    pos_ = len_ = 0;
+    ctrlZ_ = false;
+    return true;
+}
+
+void TTextFile::close() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+    pos_ = len_ = 0;
+    ctrlZ_ = false;
+}
+
+void TTextFile::fail(const char* what, int code) {
+    error_ = code;
+    throw EInOutError(std::string(what) + " " + path_ + ": " + systemMessage(code), code);
+}
+
+bool TTextFile::fill() {
+    if (fd_ < 0) return false;
+    ssize_t n;
+    do n = ::read(fd_, buf_.data(), buf_.size());
+    while (n < 0 && errno == EINTR);
+    if (n < 0) fail("Can not read", errno);
+    pos_ = 0;
+    len_ = std::size_t(n);
+    return n > 0;
+}
+
+bool TTextFile::eof() {
+    if (fd_ < 0 || ctrlZ_) return true;
+    if (pos_ == len_ && !fill()) return true;
+    if (buf_[pos_] == kCtrlZ) ctrlZ_ = true;
+    return ctrlZ_;
+}
+
+std::string TTextFile::readLine() {
+    std::string line;
+    if (fd_ < 0 || ctrlZ_) return line;
+    for (;;) {
+        if (pos_ == len_ && !fill()) return line;
+        const char* start = buf_.data() + pos_;
+        const char* end = buf_.data() + len_;
+        const char* stop = start;
+        while (stop != end && *stop != kCR && *stop != kCtrlZ) ++stop;
+        line.append(start, stop);
+        pos_ += std::size_t(stop - start);
+        if (stop == end) continue;
+        if (*stop == kCtrlZ) {
+            ctrlZ_ = true;
+            return line;
+        }
+        ++pos_;  // the CR
+        if (pos_ == len_ && !fill()) return line;
+        if (buf_[pos_] == kLF) ++pos_;
+        return line;
+    }
+}
+
+void TTextFile::rewind() {
+    if (fd_ < 0) return;
+    if (::lseek(fd_, 0, SEEK_SET) < 0) fail("Can not rewind", errno);
+    pos_ = len_ = 0;
+    ctrlZ_ = false;
+}
+
+}  // namespace platform

@@ -1,0 +1,87 @@
+// Reads the design data compiled in from resources/.
+#include "runner/Design.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+
+namespace {
+std::vector<std::string> strings(const QJsonValue& v) {
+    std::vector<std::string> out;
+    for (const QJsonValue& s : v.toArray()) out.push_back(s.toString().toStdString());
+    return out;
+}
+
+TKeyDrawingType drawingType(const QString& name) {
+    if (name == "dtEventDraw") return dtEventDraw;
+    if (name == "dtBeginEnd") return dtBeginEnd;
+    if (name == "dtBeginLineEnd") return dtBeginLineEnd;
+    return dtKeyShow;
+}
+
+TColor namedColor(const QString& name, TColor fallback) {
+    TColor c = fallback;
+    colorFromName(name.toStdString(), c);
+    return c;
+}
+}  // namespace
+
+const TFormDesign& TFormDesign::instance() {
+    static const TFormDesign design = [] {
+        Q_INIT_RESOURCE(pimbrel);
+        QFile f(":/Form1.json");
+        f.open(QIODevice::ReadOnly);
+        return TFormDesign(QJsonDocument::fromJson(f.readAll()).object());
+    }();
+    return design;
+}
+
+QJsonObject TFormDesign::object(const char* component) const {
+    return root_.value(component).toObject();
+}
+
+int TFormDesign::integer(const char* component, const char* key, int fallback) const {
+    return object(component).value(key).toInt(fallback);
+}
+
+bool TFormDesign::flag(const char* component, const char* key, bool fallback) const {
+    return object(component).value(key).toBool(fallback);
+}
+
+QString TFormDesign::text(const char* component, const char* key) const {
+    return object(component).value(key).toString();
+}
+
+TColor TFormDesign::color(const char* component, const char* key, TColor fallback) const {
+    return namedColor(object(component).value(key).toString(), fallback);
+}
+
+QFont TFormDesign::font(const char* component) const {
+    QJsonObject f = object(component).value("font").toObject();
+    QFont font;
+    QStringList families{f.value("name").toString()};
+    if (f.contains("fallback")) families << f.value("fallback").toString();
+    font.setFamilies(families);
+    if (families.last() == "Monospace") font.setStyleHint(QFont::TypeWriter);
+    // A negative height is the character height in pixels.
+    int height = f.value("height").toInt(0);
+    if (height != 0) font.setPixelSize(height < 0 ? -height : height);
+    font.setUnderline(f.value("underline").toBool(false));
+    return font;
+}
+
+TDrawRules TFormDesign::colorRules(const char* component) const {
+    TDrawRules rules;
+    for (const QJsonValue& v : object(component).value("colorRules").toArray()) {
+        QJsonObject r = v.toObject();
+        TColorRule rule;
+        rule.KeyLineEndLst = strings(r.value("KeyLineEndLst"));
+        rule.KeyBegEndLst = strings(r.value("KeyBegEndLst"));
+        rule.KeyDrawingType = drawingType(r.value("KeyDrawingType").toString());
+        rule.ZOrder = r.value("ZOrder").toInt(0);
+        rule.DefKeyColor = namedColor(r.value("DefKeyColor").toString(), clBlack);
+        rule.KeyBrushColor = namedColor(r.value("KeyBrushColor").toString(), clWindow);
+        rules.push_back(std::move(rule));
+    }
+    return rules;
+}

@@ -1,0 +1,28 @@
+// The main window's designed settings, read from resources/Form1.json.
+#pragma once
+
+#include <QFont>
+#include <QJsonObject>
+#include <QString>
+
+#include "colorlog/ColMemo.h"
+
+class TFormDesign {
+public:
+    // The design compiled into the program.
+    static const TFormDesign& instance();
+    explicit TFormDesign(const QJsonObject& root) : root_(root) {}
+
+    int integer(const char* component, const char* key, int fallback = 0) const;
+    bool flag(const char* component, const char* key, bool fallback = false) const;
+    QString text(const char* component, const char* key) const;
+    TColor color(const char* component, const char* key, TColor fallback) const;
+    // The designed font at its pixel height; the nearest installed face
+    // stands in where the designed one is missing.
+    QFont font(const char* component) const;
+    TDrawRules colorRules(const char* component) const;
+
+private:
+    QJsonObject object(const char* component) const;
+    QJsonObject root_;
+};

@@ -1,0 +1,204 @@
+// End-to-end: scripts run through the built program in console mode, their
+// standard output compared with the expected log.
+//
+// A case is cases/NAME.pmb with cases/NAME.out, the expected standard output,
+// and optionally:
+//   NAME.args    the arguments, one per line (default: the script's path)
+//   NAME.in      standard input
+//   NAME.status  the expected exit status (default 0)
+//   NAME.env     VAR=VALUE lines added to the environment
+// In .args and .out, @SCRIPT@ is the script's path, @SCRIPTDIR@ its folder
+// with a final "/", @EXE@ the program's path and @EXENAME@ its file name.
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <csignal>
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString kBinary = QStringLiteral(PIMBREL_BINARY);
+const QString kCases = QStringLiteral(PIMBREL_E2E_DIR "/cases");
+
+QByteArray readAll(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+QByteArray substitute(QByteArray text, const QString& script) {
+    QString exe = QFileInfo(kBinary).canonicalFilePath();
+    text.replace("@SCRIPTDIR@", (QFileInfo(script).path() + "/").toUtf8());
+    text.replace("@SCRIPT@", script.toUtf8());
+    text.replace("@EXENAME@", QFileInfo(exe).fileName().toUtf8());
+    text.replace("@EXE@", exe.toUtf8());
+    return text;
+}
+
+struct RunResult {
+    QByteArray out, err;
+    int status = -1;
+    bool finished = false;
+};
+
+QProcessEnvironment consoleEnvironment() {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove("DISPLAY");
+    env.remove("WAYLAND_DISPLAY");
+    env.remove("NO_COLOR");
+    return env;
+}
+
+RunResult runProgram(const QStringList& args, const QByteArray& input,
+               QProcessEnvironment env = consoleEnvironment(), int timeoutMs = 30000) {
+    QProcess p;
+    p.setProcessEnvironment(env);
+    p.start(kBinary, args);
+    RunResult r;
+    if (!p.waitForStarted()) return r;
+    p.write(input);
+    p.closeWriteChannel();
+    r.finished = p.waitForFinished(timeoutMs);
+    if (!r.finished) {
+        p.kill();
+        p.waitForFinished();
+    }
+    r.out = p.readAllStandardOutput();
+    r.err = p.readAllStandardError();
+    r.status = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    return r;
+}
+
+std::vector<std::string> caseNames() {
+    std::vector<std::string> names;
+    for (const QString& f : QDir(kCases).entryList({"*.pmb"}, QDir::Files, QDir::Name))
+        names.push_back(QFileInfo(f).completeBaseName().toStdString());
+    return names;
+}
+
+class ScriptCase : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(ScriptCase, LogMatches) {
+    const QString base = kCases + "/" + QString::fromStdString(GetParam());
+    const QString script = base + ".pmb";
+    QStringList args{script};
+    if (QFile::exists(base + ".args")) {
+        args.clear();
+        QByteArray list = substitute(readAll(base + ".args"), script);
+        for (const QByteArray& a : list.split('\n'))
+            if (!a.isEmpty()) args << QString::fromUtf8(a);
+    }
+    QProcessEnvironment env = consoleEnvironment();
+    for (const QByteArray& line : readAll(base + ".env").split('\n')) {
+        int eq = line.indexOf('=');
+        if (eq > 0) env.insert(QString::fromUtf8(line.left(eq)), QString::fromUtf8(line.mid(eq + 1)));
+    }
+    int expectedStatus = 0;
+    if (QFile::exists(base + ".status")) expectedStatus = readAll(base + ".status").trimmed().toInt();
+
+    RunResult r = runProgram(args, readAll(base + ".in"), env);
+    ASSERT_TRUE(r.finished) << "the program did not end; output so far:\n" << r.out.toStdString();
+    EXPECT_EQ(r.out.toStdString(), substitute(readAll(base + ".out"), script).toStdString())
+        << "stderr:\n" << r.err.toStdString();
+    EXPECT_EQ(r.status, expectedStatus);
+}
+
+INSTANTIATE_TEST_SUITE_P(Scripts, ScriptCase, ::testing::ValuesIn(caseNames()),
+                         [](const auto& info) { return info.param; });
+
+// Inputs too big or too odd to keep as files.
+class BadInput : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+    QString write(const QString& name, const QByteArray& bytes) {
+        QString path = dir.filePath(name);
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        return path;
+    }
+};
+
+TEST_F(BadInput, TenMegabyteLineIsOneUnknownCommand) {
+    QByteArray line(10 * 1024 * 1024, 'x');
+    QString path = write("big.pmb", "SAY;before;\r\n" + line + "\r\nSAY;after;\r\n");
+    RunResult r = runProgram({path}, {});
+    ASSERT_TRUE(r.finished);
+    EXPECT_EQ(r.status, 0);
+    QList<QByteArray> lines = r.out.split('\n');
+    ASSERT_EQ(lines.size(), 6);  // start, path, before, error, after, and the final ""
+    EXPECT_EQ(lines[2], "before");
+    EXPECT_EQ(lines[3], "ERROR: Unknown command (" + line + ")");
+    EXPECT_EQ(lines[4], "after");
+}
+
+TEST_F(BadInput, RandomBytesRunToTheEnd) {
+    QByteArray bytes;
+    std::uint32_t seed = 12345;
+    for (int i = 0; i < 20000; ++i) {
+        seed = seed * 1664525u + 1013904223u;
+        char c = char(seed >> 24);
+        if (c == '\x1a') c = ';';  // a Ctrl-Z would end the script early
+        bytes += c;
+    }
+    QString path = write("random.pmb", bytes);
+    RunResult r = runProgram({path}, {});
+    ASSERT_TRUE(r.finished);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_TRUE(r.out.startsWith("Pimbrel start...\n"));
+}
+
+TEST_F(BadInput, FolderAsScriptCannotBeFound) {
+    RunResult r = runProgram({dir.path()}, {});
+    ASSERT_TRUE(r.finished);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(r.out.contains("ERROR: Can not find " + dir.path().toUtf8() + "\n"));
+    EXPECT_TRUE(r.out.endsWith("Script halt\n"));
+}
+
+TEST(ConsoleMode, LogFileGetsTheSameLines) {
+    QTemporaryDir dir;
+    QString log = dir.filePath("run.log");
+    QString script = kCases + "/hello.pmb";
+    RunResult r = runProgram({"--log", log, "--", script}, {});
+    ASSERT_TRUE(r.finished);
+    EXPECT_EQ(readAll(log), r.out);
+    RunResult again = runProgram({"--log=" + log, script}, {});
+    EXPECT_EQ(readAll(log), r.out + again.out) << "the log file is appended to";
+}
+
+TEST(ConsoleMode, WrongOptionsAreRefused) {
+    for (const QStringList& args : {QStringList{"--colour"}, QStringList{"--color=red", "x.pmb"},
+                                    QStringList{"--log"}}) {
+        RunResult r = runProgram(args, {});
+        EXPECT_EQ(r.status, 2) << args.join(' ').toStdString();
+        EXPECT_TRUE(r.out.isEmpty());
+        EXPECT_TRUE(r.err.contains("Usage:"));
+    }
+}
+
+// A signal ends a program that waits for a click on "Close".
+TEST(ConsoleMode, SignalsEndTheProgramWith128PlusTheSignal) {
+    for (int signo : {SIGTERM, SIGINT}) {
+        QProcess p;
+        p.setProcessEnvironment(consoleEnvironment());
+        p.start(kBinary, {kCases + "/show.pmb"});
+        ASSERT_TRUE(p.waitForStarted());
+        QByteArray out;
+        while (!out.contains("Job canceled\n") && p.waitForReadyRead(10000)) out += p.readAll();
+        ASSERT_TRUE(out.contains("Job canceled\n"));
+        ::kill(pid_t(p.processId()), signo);
+        ASSERT_TRUE(p.waitForFinished(10000));
+        EXPECT_EQ(p.exitCode(), 128 + signo);
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

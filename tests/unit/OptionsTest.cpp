@@ -1,0 +1,40 @@
+// The command line of the program.
+#include <gtest/gtest.h>
+
+#include "app/Options.h"
+
+namespace {
+
+TOptions parse(std::vector<std::string> args) {
+    args.insert(args.begin(), "pimbrel");
+    return parseOptions(args);
+}
+
+TEST(Options, ArgumentsAndOptions) {
+    TOptions o = parse({"--console", "job.pmb", "--color=always", "--log", "out.log"});
+    EXPECT_TRUE(o.error.empty());
+    EXPECT_TRUE(o.console);
+    EXPECT_EQ(o.color, TColorChoice::Always);
+    EXPECT_EQ(o.logFile, "out.log");
+    EXPECT_EQ(o.args, (std::vector<std::string>{"job.pmb"}));
+
+    EXPECT_EQ(parse({"/?"}).args, (std::vector<std::string>{"/?"}));
+    EXPECT_EQ(parse({"-"}).args, (std::vector<std::string>{"-"}));
+    EXPECT_EQ(parse({"--", "--console"}).args, (std::vector<std::string>{"--console"}));
+    EXPECT_FALSE(parse({"--", "--console"}).console);
+    EXPECT_EQ(parse({"--log=a=b"}).logFile, "a=b");
+    EXPECT_EQ(parse({"--color", "never"}).color, TColorChoice::Never);
+    EXPECT_EQ(parse({}).color, TColorChoice::Auto);
+    EXPECT_TRUE(parse({}).args.empty());
+    // Bytes that are not text stay as they are.
+    EXPECT_EQ(parse({"\xff.pmb"}).args, (std::vector<std::string>{"\xff.pmb"}));
+}
+
+TEST(Options, WrongCommandLines) {
+    for (const auto& args : std::vector<std::vector<std::string>>{
+             {"--colour"}, {"-x"}, {"--color=red"}, {"--color"}, {"--log"}, {"--log="}}) {
+        EXPECT_FALSE(parse(args).error.empty()) << args[0];
+    }
+}
+
+}  // namespace
