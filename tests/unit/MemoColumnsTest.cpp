@@ -57,7 +57,7 @@ TEST(MemoColumns, ControlCharactersAreShownAsControlPictures) {
         {0x00, 0x2400}, {U'\n', 0x240A}, {U'\r', 0x240D}, {0x1B, 0x241B}, {0x1F, 0x241F},
         {0x7F, 0x2421}, {U' ', U' '},    {U'A', U'A'},    {0xE9, 0xE9},   {0xFFFD, 0xFFFD},
     };
-    for (const auto& c : cases) EXPECT_EQ(displayedCodePoint(c.value), c.shown) << c.value;
+    for (const auto& c : cases) EXPECT_EQ(displayedCodePoint(c.value), c.shown) << std::uint32_t(c.value);
 }
 
 TEST(MemoColumns, MeasureCountsCharactersAndTabStops) {

@@ -200,7 +200,9 @@ TEST(TextStore, ManyLinesAcrossChunkBoundaries) {
         const std::int64_t end = expectedIndex[i] + static_cast<std::int64_t>(expected.size());
         ASSERT_EQ(store.lineFromChar(expectedIndex[i]), i);
         ASSERT_EQ(store.lineFromChar(end), i);  // CR
-        if (i + 1 < kLines) ASSERT_EQ(store.lineFromChar(end + 1), i);  // LF
+        if (i + 1 < kLines) {
+            ASSERT_EQ(store.lineFromChar(end + 1), i);  // LF
+        }
     }
     // A range spanning several lines, one of them a chunk of its own.
     const std::size_t first = 997 * 3 + 499;

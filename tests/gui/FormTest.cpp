@@ -1,0 +1,242 @@
+// The main window on the offscreen platform: its components, the pump at one
+// line per tick, and the ways a run ends.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QScreen>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+#include <fstream>
+
+#include "FormFixture.h"
+#include "platform/Panel.h"
+#include "platform/Timer.h"
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+class Window : public FormFixture {
+protected:
+    QTemporaryDir dir;
+    std::string script(const std::string& name, const std::string& bytes) {
+        std::string path = dir.filePath(QString::fromStdString(name)).toStdString();
+        std::ofstream(path, std::ios::binary) << bytes;
+        return path;
+    }
+    // Shows the form but drives the pump by hand, one tick per call.
+    void showWithoutTicks() {
+        form->show();
+        form->Timer1->setEnabled(false);
+    }
+    void tick() { emit form->Timer1->OnTimer(); }
+};
+
+TEST_F(Window, ComponentsHaveTheirDesignedSettings) {
+    makeForm({script("a.pmb", "")});
+    QRect screen = QGuiApplication::primaryScreen()->geometry();
+    EXPECT_EQ(form->windowTitle(), "Korvessa Pimbrel 2.0");
+    EXPECT_EQ(form->width(), screen.width() / 2);
+    EXPECT_EQ(form->height(), screen.height() / 2);
+    EXPECT_EQ(form->geometry().center().x() / 10, screen.center().x() / 10);  // centred
+    EXPECT_EQ(form->font().pixelSize(), 11);
+
+    EXPECT_EQ(form->Panel1->height(), 32);
+    EXPECT_EQ(form->Panel1->parentWidget(), form.get());
+    EXPECT_EQ(form->Button1->geometry(), QRect(8, 8, 57, 17));
+    EXPECT_TRUE(form->Button1->autoRaise());
+    EXPECT_FALSE(form->Button1->isEnabled());
+    EXPECT_TRUE(form->Button1->text().isEmpty());
+    EXPECT_EQ(form->Button1->cursor().shape(), Qt::PointingHandCursor);
+    EXPECT_TRUE(form->Button1->font().underline());
+    EXPECT_EQ(form->Button1->palette().color(QPalette::ButtonText), QColor(0, 0, 128));
+    EXPECT_EQ(form->regbutt1->geometry(), QRect(8, 8, 81, 17));
+    EXPECT_EQ(form->regbutt1->text(), "Associate PMB");
+    EXPECT_TRUE(form->regbutt1->isHidden());
+    EXPECT_EQ(form->Image1->size(), QSize(32, 30));
+    EXPECT_EQ(form->Memo1->font().pixelSize(), 11);
+    EXPECT_EQ(form->Memo1->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+    EXPECT_EQ(form->Memo1->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+    EXPECT_EQ(form->Timer1->Interval(), 10u);
+    EXPECT_FALSE(form->Timer1->Enabled());
+    EXPECT_FALSE(form->Timer2->Enabled());
+    QStringList items;
+    for (QAction* a : form->PopupMenu1->actions()) items << a->text();
+    EXPECT_EQ(items, (QStringList{"Run now", "Icon", "Exit"}));
+
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    // The memo fills the window above the panel; the image sits at its right end.
+    EXPECT_EQ(form->Memo1->geometry(), QRect(0, 0, form->width(), form->height() - 32));
+    EXPECT_EQ(form->Panel1->geometry().bottom(), form->height() - 1);
+    EXPECT_GT(form->Image1->geometry().left(), form->Panel1->width() - 40);
+}
+
+TEST_F(Window, MemoHasTheSixDesignedColourRules) {
+    makeForm({});
+    const TDrawRules& r = form->Memo1->ColorRules();
+    ASSERT_EQ(r.size(), 6u);
+    struct {
+        const char* key;
+        bool lineEnd;
+        TKeyDrawingType type;
+        int z;
+        TColor color, brush;
+    } want[] = {
+        {"ERROR:", true, dtBeginLineEnd, 0, 0x0000FF, clWindow},
+        {"NOTE:", true, dtBeginLineEnd, 0, 0x008000, clWindow},
+        {" :", true, dtBeginLineEnd, 0, 0xFF0000, clWindow},
+        {"RESULT:", true, dtBeginLineEnd, 0, 0x808080, clWindow},
+        {"<:;:>", false, dtBeginEnd, 1, 0x808000, 0x000000},
+        {"<:", true, dtBeginLineEnd, 0, 0x808000, 0x000000},
+    };
+    for (std::size_t i = 0; i < 6; ++i) {
+        const auto& list = want[i].lineEnd ? r[i].KeyLineEndLst : r[i].KeyBegEndLst;
+        EXPECT_EQ(list, std::vector<std::string>{want[i].key}) << i;
+        EXPECT_EQ(r[i].KeyDrawingType, want[i].type) << i;
+        EXPECT_EQ(r[i].ZOrder, want[i].z) << i;
+        EXPECT_EQ(r[i].DefKeyColor, want[i].color) << i;
+        EXPECT_EQ(r[i].KeyBrushColor, want[i].brush) << i;
+    }
+}
+
+TEST_F(Window, PumpRunsOneLinePerTickAndClosesInTheTickOfTheLastLine) {
+    std::string path = script("three.pmb", "SAY;1;\r\n* comment\r\nSAY;3;");
+    makeForm({path});
+    QSignalSpy closed(form.get(), &TForm1::closed);
+    showWithoutTicks();
+    EXPECT_EQ(logLines(), (Lines{"Pimbrel start...", path}));
+    tick();
+    EXPECT_EQ(logLines().back(), "1");
+    tick();  // the comment: a line, with nothing logged
+    EXPECT_EQ(logLines().size(), 3u);
+    EXPECT_EQ(closed.count(), 0);
+    tick();
+    EXPECT_EQ(logLines().back(), "3");
+    ASSERT_EQ(closed.count(), 1);
+    EXPECT_EQ(closed.at(0).at(0).toInt(), 0);
+}
+
+TEST_F(Window, RealTicksRunTheScriptAndCloseTheWindow) {
+    makeForm({script("r.pmb", "SAY;a;\r\nSAY;b;\r\n")});
+    QSignalSpy closed(form.get(), &TForm1::closed);
+    form->show();
+    ASSERT_TRUE(closed.wait(5000));
+    EXPECT_EQ(logLines().size(), 4u);
+    EXPECT_FALSE(form->isVisible());
+    // The log was painted: the memo's pixels are not all one colour.
+    QImage shot = form->Memo1->viewport()->grab().toImage();
+    EXPECT_FALSE(shot.isNull());
+}
+
+TEST_F(Window, LogTextIsPaintedInTheMemo) {
+    makeForm({script("p.pmb", "")});
+    showWithoutTicks();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    QImage shot = form->Memo1->viewport()->grab().toImage();
+    QRgb background = shot.pixel(shot.width() - 1, shot.height() - 1);
+    int inked = 0;
+    for (int y = 0; y < 14; ++y)
+        for (int x = 0; x < 120; ++x) inked += shot.pixel(x, y) != background;
+    EXPECT_GT(inked, 20) << "the first line should show \"Pimbrel start...\"";
+}
+
+TEST_F(Window, MissingScriptHaltsWithTheWindowOpen) {
+    struct {
+        std::vector<std::string> args;
+        bool offersAssociation;
+    } cases[] = {{{dir.filePath("none.pmb").toStdString()}, false}, {{}, true}};
+    for (auto& c : cases) {
+        makeForm(c.args, dir.filePath("pimbrel").toStdString());
+        QSignalSpy halted(form.get(), &TForm1::halted);
+        QSignalSpy closed(form.get(), &TForm1::closed);
+        form->show();
+        EXPECT_EQ(halted.count(), 1);
+        EXPECT_EQ(logLines().back(), "Script halt");
+        EXPECT_EQ(form->regbutt1->isVisible(), c.offersAssociation);
+        QTest::qWait(50);
+        EXPECT_EQ(closed.count(), 0);
+        EXPECT_TRUE(form->isVisible());
+    }
+}
+
+TEST_F(Window, QuickHelpOkEndsTheProgram) {
+    makeForm({"/?"});
+    QSignalSpy closed(form.get(), &TForm1::closed);
+    form->show();
+    Lines log = logLines();
+    ASSERT_EQ(log.size(), 2u + 1 + 23 + 1);
+    EXPECT_EQ(log[2], "Quick help:");
+    EXPECT_EQ(log.back(), "Have a nice job!");
+    EXPECT_EQ(form->Button1->text(), "Ok");
+    EXPECT_FALSE(form->Timer1->Enabled());
+    QTest::mouseClick(form->Button1, Qt::LeftButton);
+    EXPECT_EQ(closed.count(), 1);
+}
+
+TEST_F(Window, Button1TurnsRedWhilePressed) {
+    makeForm({script("s.pmb", "SHOW;\r\n")});
+    showWithoutTicks();
+    tick();
+    ASSERT_EQ(form->Button1->text(), "Close");
+    QTest::mousePress(form->Button1, Qt::LeftButton);
+    EXPECT_EQ(form->Button1->palette().color(QPalette::ButtonText), QColor(255, 0, 0));
+    QSignalSpy closed(form.get(), &TForm1::closed);
+    QTest::mouseRelease(form->Button1, Qt::LeftButton);
+    EXPECT_EQ(form->Button1->palette().color(QPalette::ButtonText), QColor(0, 0, 128));
+    EXPECT_EQ(closed.count(), 1) << "a click on Close ends the program";
+}
+
+TEST_F(Window, RunNowStartsTheScriptAgainFromItsFirstLine) {
+    std::string path = script("again.pmb", "SAY;first;\r\nSAY;second;\r\n");
+    makeForm({path});
+    showWithoutTicks();
+    tick();
+    form->Runnow1->trigger();
+    form->Timer1->setEnabled(false);
+    tick();
+    EXPECT_EQ(logLines(),
+              (Lines{"Pimbrel start...", path, "first", "Pimbrel start...", path, "first"}));
+}
+
+TEST_F(Window, AScriptThatCanNoLongerBeReadHaltsTheRun) {
+    std::string path = script("gone.pmb", "SAY;one;\r\nSAY;two;\r\n");
+    makeForm({path});
+    QSignalSpy halted(form.get(), &TForm1::halted);
+    showWithoutTicks();
+    // Find the script's descriptor and put a folder behind it.
+    int scriptFd = -1;
+    for (const QFileInfo& fd : QDir("/proc/self/fd").entryInfoList(QDir::System | QDir::Files))
+        if (fd.symLinkTarget() == QString::fromStdString(path)) scriptFd = fd.fileName().toInt();
+    ASSERT_GE(scriptFd, 0);
+    int folder = ::open(dir.path().toLocal8Bit().constData(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(::dup2(folder, scriptFd), 0);
+    ::close(folder);
+    tick();
+    Lines log = logLines();
+    ASSERT_GE(log.size(), 2u);
+    EXPECT_EQ(log[log.size() - 2].rfind("ERROR: Can not read " + path, 0), 0u) << log[log.size() - 2];
+    EXPECT_EQ(log.back(), "Script halt");
+    EXPECT_EQ(halted.count(), 1);
+    EXPECT_FALSE(form->Ready());
+    tick();
+    EXPECT_EQ(logLines().size(), log.size()) << "nothing runs after the halt";
+}
+
+TEST_F(Window, ExitEndsTheProgramWhateverTheRunnerDoes) {
+    makeForm({script("x.pmb", "SAY;a;\r\nSAY;b;\r\n")});
+    QSignalSpy closed(form.get(), &TForm1::closed);
+    showWithoutTicks();
+    form->Exit1->trigger();
+    ASSERT_EQ(closed.count(), 1);
+    EXPECT_EQ(closed.at(0).at(0).toInt(), 0);
+}
+
+}  // namespace

@@ -1,0 +1,347 @@
+// TMemo on the offscreen platform: following the end, scrolling, selection, copy, painting.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QImage>
+#include <QMenu>
+#include <QScrollBar>
+#include <QTest>
+#include <QWheelEvent>
+
+#include <string>
+#include <vector>
+
+#include "colorlog/Memo.h"
+
+using namespace std::string_literals;
+
+namespace {
+
+// Opens the protected helpers that subclasses build on.
+class TProbeMemo : public TMemo {
+public:
+    using TMemo::charFromPos;
+    using TMemo::charWidth;
+    using TMemo::createContextMenu;
+    using TMemo::posFromChar;
+    using TMemo::rowHeight;
+};
+
+class MemoTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        memo.resize(400, 300);
+        memo.show();
+        settle();
+    }
+
+    static void settle() {
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+    }
+
+    void appendNumbered(int count, const std::string& prefix = "line ") {
+        for (int i = 0; i < count; ++i) memo.appendLine(prefix + std::to_string(i));
+    }
+
+    int bottomLine() const {
+        return std::max(0, static_cast<int>(memo.store().lineCount()) - memo.visibleRowCount());
+    }
+
+    // Centre of the cell at `column` of the `row`-th visible row, nudged to its left half.
+    QPoint cellPoint(int row, int column) const {
+        return {column * memo.charWidth() + 1, row * memo.rowHeight() + memo.rowHeight() / 2};
+    }
+
+    void scrollToTop() {
+        QTest::keyClick(&memo, Qt::Key_Home, Qt::ControlModifier);
+        settle();
+    }
+
+    TProbeMemo memo;
+};
+
+void sendWheel(QWidget* target, int angleDelta) {
+    const QPointF pos(target->width() / 2.0, target->height() / 2.0);
+    QWheelEvent event(pos, target->mapToGlobal(pos), QPoint(), QPoint(0, angleDelta),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(target, &event);
+}
+
+}  // namespace
+
+TEST_F(MemoTest, FollowsTheEndWhileAtTheBottom) {
+    appendNumbered(1000);
+    settle();
+    EXPECT_TRUE(memo.followsEnd());
+    EXPECT_EQ(memo.firstVisibleLine(), bottomLine());
+    EXPECT_EQ(memo.verticalScrollBar()->value(), memo.verticalScrollBar()->maximum());
+
+    appendNumbered(500);
+    settle();
+    EXPECT_TRUE(memo.followsEnd());
+    EXPECT_EQ(memo.firstVisibleLine(), 1500 - memo.visibleRowCount());
+}
+
+TEST_F(MemoTest, ShortLogStaysAtTheTopAndFollows) {
+    appendNumbered(3);
+    settle();
+    EXPECT_TRUE(memo.followsEnd());
+    EXPECT_EQ(memo.firstVisibleLine(), 0);
+}
+
+TEST_F(MemoTest, ScrollingUpStopsFollowingAndReturningToTheBottomResumes) {
+    appendNumbered(1000);
+    settle();
+    QTest::keyClick(&memo, Qt::Key_PageUp);
+    const int held = memo.firstVisibleLine();
+    EXPECT_FALSE(memo.followsEnd());
+    EXPECT_EQ(held, bottomLine() - memo.visibleRowCount());
+
+    appendNumbered(200);
+    settle();
+    EXPECT_FALSE(memo.followsEnd());
+    EXPECT_EQ(memo.firstVisibleLine(), held);
+
+    memo.verticalScrollBar()->setValue(memo.verticalScrollBar()->maximum());
+    EXPECT_TRUE(memo.followsEnd());
+    appendNumbered(200);
+    settle();
+    EXPECT_EQ(memo.firstVisibleLine(), bottomLine());
+}
+
+TEST_F(MemoTest, WheelUpStopsFollowingAndWheelDownToTheEndResumes) {
+    appendNumbered(1000);
+    settle();
+    sendWheel(memo.viewport(), 120);
+    EXPECT_FALSE(memo.followsEnd());
+    EXPECT_LT(memo.firstVisibleLine(), bottomLine());
+
+    sendWheel(memo.viewport(), -120);
+    EXPECT_TRUE(memo.followsEnd());
+    appendNumbered(10);
+    settle();
+    EXPECT_EQ(memo.firstVisibleLine(), bottomLine());
+}
+
+TEST_F(MemoTest, KeysScroll) {
+    appendNumbered(1000, std::string(300, 'x'));
+    settle();
+    const int rows = memo.visibleRowCount();
+    const int lastLine = bottomLine();
+    const int lastColumn = memo.horizontalScrollBar()->maximum();
+    ASSERT_GT(lastColumn, 60);
+
+    const struct {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        int line;
+        int column;
+        bool follows;
+    } cases[] = {
+        {Qt::Key_Up, {}, 499, 50, false},
+        {Qt::Key_Down, {}, 501, 50, false},
+        {Qt::Key_PageUp, {}, 500 - rows, 50, false},
+        {Qt::Key_PageDown, {}, 500 + rows, 50, false},
+        {Qt::Key_Left, {}, 500, 49, false},
+        {Qt::Key_Right, {}, 500, 51, false},
+        {Qt::Key_Home, {}, 500, 0, false},
+        {Qt::Key_End, {}, 500, lastColumn, false},
+        {Qt::Key_Home, Qt::ControlModifier, 0, 0, false},
+        {Qt::Key_End, Qt::ControlModifier, lastLine, 0, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(QKeySequence(c.key | c.modifiers).toString().toStdString());
+        memo.verticalScrollBar()->setValue(500);
+        memo.horizontalScrollBar()->setValue(50);
+        QTest::keyClick(&memo, c.key, c.modifiers);
+        EXPECT_EQ(memo.firstVisibleLine(), c.line);
+        EXPECT_EQ(memo.firstVisibleColumn(), c.column);
+        EXPECT_EQ(memo.followsEnd(), c.follows);
+    }
+}
+
+TEST_F(MemoTest, HorizontalRangeCoversTheWidestLineInColumns) {
+    memo.appendLine("\t\t\t\t\t\t\t\t\t\t");  // 80 columns from 10 bytes
+    memo.appendLine(std::string(40, 'a'));
+    settle();
+    EXPECT_EQ(memo.horizontalScrollBar()->maximum(), 80 + 1 - memo.visibleColumnCount());
+}
+
+TEST_F(MemoTest, SelectAllAndCopyGiveTheText) {
+    const std::vector<std::string> lines = {"alpha", "", "gamma\tdelta", "\xc3\xbcn\xc3\xaf"};
+    for (const std::string& line : lines) memo.appendLine(line);
+    settle();
+    const std::string expected = "alpha\n\ngamma\tdelta\n\xc3\xbcn\xc3\xaf";
+
+    QTest::keyClick(&memo, Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(memo.selectionStart(), 0);
+    EXPECT_EQ(memo.selectionEnd(), memo.store().textLength());
+    EXPECT_EQ(memo.selectedText(), expected);
+
+    QGuiApplication::clipboard()->clear();
+    QTest::keyClick(&memo, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QString::fromUtf8(expected));
+
+    QGuiApplication::clipboard()->setText("stale");
+    memo.selectAll();
+    memo.copy();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QString::fromUtf8(expected));
+}
+
+TEST_F(MemoTest, SelectedTextKeepsRawBytesWhileTheClipboardGetsDecodedText) {
+    memo.appendLine("ok\xff\0z"s);
+    memo.appendLine("next");
+    memo.selectAll();
+    EXPECT_EQ(memo.selectedText(), "ok\xff\0z\nnext"s);
+    memo.copy();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QString::fromUtf8("ok\xff\0z\nnext"s));
+}
+
+TEST_F(MemoTest, SelectionCoveringALineBreakCopiesOneNewline) {
+    memo.appendLine("ab");
+    memo.appendLine("cd");
+    const struct {
+        std::int64_t from;
+        std::int64_t to;
+        std::string text;
+    } cases[] = {
+        {0, 4, "ab\n"},   // through the whole CR LF
+        {0, 3, "ab\n"},   // ends between CR and LF
+        {3, 5, "\nc"},    // starts between CR and LF
+        {1, 2, "b"},      // stops before the break
+        {4, 6, "cd"},
+        {1, 100, "b\ncd"},
+    };
+    for (const auto& c : cases) {
+        memo.setSelection(c.from, c.to);
+        EXPECT_EQ(memo.selectedText(), c.text) << "[" << c.from << ", " << c.to << ")";
+    }
+}
+
+TEST_F(MemoTest, MouseDragSelectsFromPressToRelease) {
+    appendNumbered(5, "0123456789 ");
+    settle();
+    QWidget* view = memo.viewport();
+    QTest::mousePress(view, Qt::LeftButton, {}, cellPoint(1, 2));
+    QTest::mouseMove(view, cellPoint(2, 4));
+    QTest::mouseMove(view, cellPoint(3, 5));
+    QTest::mouseRelease(view, Qt::LeftButton, {}, cellPoint(3, 5));
+
+    const std::int64_t line1 = memo.store().lineIndex(1);
+    const std::int64_t line3 = memo.store().lineIndex(3);
+    EXPECT_EQ(memo.selectionStart(), line1 + 2);
+    EXPECT_EQ(memo.selectionEnd(), line3 + 5);
+    EXPECT_EQ(memo.caretPosition(), line3 + 5);
+    EXPECT_EQ(memo.selectedText(), "23456789 1\n0123456789 2\n01234");
+
+    // Shift+click moves the caret but keeps the anchor where the drag began.
+    QTest::mouseClick(view, Qt::LeftButton, Qt::ShiftModifier, cellPoint(0, 8));
+    EXPECT_EQ(memo.selectedText(), "89 0\n01");
+
+    // A plain click drops the selection.
+    QTest::mouseClick(view, Qt::LeftButton, {}, cellPoint(2, 3));
+    EXPECT_FALSE(memo.hasSelection());
+    EXPECT_EQ(memo.caretPosition(), memo.store().lineIndex(2) + 3);
+}
+
+TEST_F(MemoTest, DraggingHoldsTheViewUntilRelease) {
+    appendNumbered(1000);
+    settle();
+    const int before = memo.firstVisibleLine();
+    QTest::mousePress(memo.viewport(), Qt::LeftButton, {}, cellPoint(1, 1));
+    appendNumbered(100);
+    settle();
+    EXPECT_EQ(memo.firstVisibleLine(), before);
+    QTest::mouseRelease(memo.viewport(), Qt::LeftButton, {}, cellPoint(1, 1));
+    settle();
+    EXPECT_EQ(memo.firstVisibleLine(), bottomLine());
+}
+
+TEST_F(MemoTest, CharFromPosInvertsPosFromCharAcrossTabsAndMultiByteCharacters) {
+    memo.appendLine("a\tb\xe2\x82\xac\xff\tz");
+    memo.appendLine("second");
+    settle();
+    scrollToTop();
+    const std::int64_t length = memo.store().textLength();
+    for (std::int64_t ch = 0; ch <= length; ++ch) {
+        const std::size_t line = memo.store().lineFromChar(ch);
+        const std::int64_t offset = ch - memo.store().lineIndex(line);
+        if (offset > static_cast<std::int64_t>(memo.store().lineLength(line))) continue;  // LF
+        if (line == 0 && (offset == 4 || offset == 5)) continue;  // inside the euro sign
+        const QPoint cell = memo.posFromChar(ch) + QPoint(1, memo.rowHeight() / 2);
+        EXPECT_EQ(memo.charFromPos(cell), ch) << "char " << ch;
+    }
+    // Tab at byte 1 fills columns 1..7; the second tab starts at column 11.
+    EXPECT_EQ(memo.posFromChar(2).x(), 8 * memo.charWidth());
+    EXPECT_EQ(memo.posFromChar(7).x(), 11 * memo.charWidth());
+    EXPECT_EQ(memo.posFromChar(8).x(), 16 * memo.charWidth());
+    EXPECT_EQ(memo.posFromChar(memo.store().lineIndex(1)).y(), memo.rowHeight());
+    // Beyond the text, positions clamp to the nearest line and its end.
+    EXPECT_EQ(memo.charFromPos({10000, memo.rowHeight() / 2}),
+              static_cast<std::int64_t>(memo.store().lineLength(0)));
+    EXPECT_EQ(memo.charFromPos({1, 10000}), memo.store().lineIndex(1));
+    EXPECT_EQ(memo.charFromPos({-50, -50}), 0);
+}
+
+TEST_F(MemoTest, ContextMenuHasCopySelectAllThenTheExtraActions) {
+    QMenu extra;
+    extra.addAction("Run now");
+    extra.addAction("Exit");
+    memo.appendLine("text");
+
+    auto plain = memo.createContextMenu();
+    ASSERT_EQ(plain->actions().size(), 2);
+    EXPECT_EQ(plain->actions()[0]->text(), "Copy");
+    EXPECT_FALSE(plain->actions()[0]->isEnabled());
+    EXPECT_EQ(plain->actions()[1]->text(), "Select All");
+
+    memo.setExtraMenu(&extra);
+    memo.selectAll();
+    auto menu = memo.createContextMenu();
+    const QList<QAction*> actions = menu->actions();
+    ASSERT_EQ(actions.size(), 5);
+    EXPECT_TRUE(actions[0]->isEnabled());
+    EXPECT_TRUE(actions[2]->isSeparator());
+    EXPECT_EQ(actions[3]->text(), "Run now");
+    EXPECT_EQ(actions[4]->text(), "Exit");
+
+    QGuiApplication::clipboard()->clear();
+    actions[0]->trigger();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "text");
+}
+
+TEST_F(MemoTest, PaintsAwkwardLinesWithoutCrashingAndDrawsSomething) {
+    std::string big(10 * 1024 * 1024, 'x');
+    for (std::size_t k = 0; k < big.size(); k += 97) big[k] = '\t';
+    for (std::size_t k = 50; k < big.size(); k += 1013) big[k] = '\xff';
+    memo.appendLine("invalid \xff\xfe\xc3 bytes and NUL \0 and LF \n inside"s);
+    memo.appendLine(big);
+    memo.appendLine("\xe2\x82\xac \xf0\x9f\x98\x80 \t tab");
+    settle();
+    scrollToTop();
+
+    const QColor base = memo.palette().color(QPalette::Base);
+    const auto inkedPixels = [&](const QImage& image) {
+        int inked = 0;
+        for (int y = 0; y < memo.rowHeight() * 3 && y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) inked += image.pixel(x, y) != base.rgb();
+        return inked;
+    };
+    for (int column : {0, 5000000, memo.horizontalScrollBar()->maximum()}) {
+        SCOPED_TRACE(column);
+        memo.horizontalScrollBar()->setValue(column);
+        const QImage image = memo.viewport()->grab().toImage();
+        ASSERT_FALSE(image.isNull());
+        if (column != memo.horizontalScrollBar()->maximum()) {
+            EXPECT_GT(inkedPixels(image), 0);
+        }
+    }
+
+    memo.horizontalScrollBar()->setValue(4000000);
+    memo.setSelection(5, memo.store().lineIndex(2) + 3);
+    const QImage selected = memo.viewport()->grab().toImage();
+    const QColor highlight = memo.palette().color(QPalette::Highlight);
+    EXPECT_EQ(selected.pixel(memo.charWidth() * 3 + 1, memo.rowHeight() + 1), highlight.rgb());
+}

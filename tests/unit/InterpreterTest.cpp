@@ -1,0 +1,143 @@
+// Operation on a form: line syntax, the command table, SAY, HELP, SHOW,
+// QUIT and SET.
+#include <QSignalSpy>
+#include <QToolButton>
+
+#include "FormFixture.h"
+#include "platform/Clock.h"
+#include "platform/Environment.h"
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+class Interpreter : public FormFixture {
+protected:
+    void SetUp() override { makeForm({"/jobs/daily.pmb"}); }
+    void TearDown() override { platform::setClockForTesting({}); }
+};
+
+TEST_F(Interpreter, LineSyntax) {
+    struct {
+        std::string line;
+        Lines want;
+    } cases[] = {
+        {"say;Hello;", {"Hello"}},
+        {"SaY;Hello;", {"Hello"}},
+        {" SAY;Hello;", {"ERROR: Unknown command  SAY(Hello;)"}},
+        {"SAY ;Hello;", {"ERROR: Unknown command SAY (Hello;)"}},
+        {"SAY Hello", {"ERROR: Unknown command (SAY Hello)"}},
+        {"SAY;Hello", {""}},
+        {"SAY;a;b;", {"a"}},
+        {"SAY;\ttabs and  blanks ;", {"\ttabs and  blanks "}},
+        {"FOO;1;2;", {"ERROR: Unknown command FOO(1;2;)"}},
+        {"foo;x", {"ERROR: Unknown command FOO(x)"}},
+        {";", {"ERROR: Unknown command ()"}},
+        {"*SAY;comment;", {}},
+        {" *SAY;x;", {"ERROR: Unknown command  *SAY(x;)"}},
+        {"   ", {"ERROR: Unknown command (   )"}},
+        {"", {}},
+        {"SAY;%%;", {""}},
+    };
+    for (auto& c : cases) {
+        EXPECT_EQ(run(c.line), c.want) << '"' << c.line << '"';
+        EXPECT_TRUE(form->Ready()) << c.line;
+    }
+}
+
+TEST_F(Interpreter, CommandsOfLaterBuildsAreUnknownForNow) {
+    // Every name of the table is recognised by its own test; one that has no
+    // command yet falls through to the unknown-command line, never crashes.
+    for (const char* word : {"IF", "ASK", "INPUT", "GOTO", "LABEL", "COPYNEW", "COPY", "RUN",
+                             "RUNDOS", "PAUSE", "CREATE", "WRITE", "DEL", "MAKEDIR", "DELDIR",
+                             "GOTODIR", "REPEAT", "ICON"}) {
+        Lines got = run(std::string(word) + ";x;");
+        ASSERT_EQ(got.size(), 1u) << word;
+        EXPECT_EQ(got[0].rfind("ERROR: Unknown command ", 0), 0u) << got[0];
+        EXPECT_TRUE(form->Ready());
+    }
+}
+
+TEST_F(Interpreter, HelpListsTheCommandsWithTheDashInColumn31) {
+    Lines got = run("HELP;");
+    ASSERT_EQ(got.size(), 23u);
+    EXPECT_EQ(got[0], " 1 COPY;From;To;Mask;         - copy files");
+    EXPECT_EQ(got[13], "14 IF;Var.;Compare;True;False;- condition");
+    EXPECT_EQ(got[22], "23 QUIT;                      - break job");
+    for (const std::string& l : got) {
+        EXPECT_EQ(l.substr(30, 2), "- ") << l;
+        EXPECT_EQ(l.find("Quick help"), std::string::npos);
+    }
+}
+
+TEST_F(Interpreter, ShowEndsTheJobAndOffersClose) {
+    QSignalSpy offered(form.get(), &TForm1::button1Offered);
+    EXPECT_EQ(run("SHOW;"), (Lines{"Job canceled"}));
+    EXPECT_FALSE(form->Ready());
+    EXPECT_TRUE(form->Finished());
+    EXPECT_EQ(form->Button1->text(), "Close");
+    EXPECT_TRUE(form->Button1->isEnabled());
+    EXPECT_EQ(offered.count(), 1);
+    QSignalSpy closed(form.get(), &TForm1::closed);
+    form->Button1->click();
+    ASSERT_EQ(closed.count(), 1);
+    EXPECT_EQ(closed.at(0).at(0).toInt(), 0);
+}
+
+TEST_F(Interpreter, QuitEndsTheProgram) {
+    QSignalSpy closed(form.get(), &TForm1::closed);
+    EXPECT_EQ(run("quit;"), (Lines{"Normal termination..."}));
+    EXPECT_FALSE(form->Ready());
+    EXPECT_TRUE(form->Finished());
+    ASSERT_EQ(closed.count(), 1);
+    EXPECT_EQ(closed.at(0).at(0).toInt(), 0);
+}
+
+TEST_F(Interpreter, SetStoresUpperCasedUnexpandedContent) {
+    EXPECT_EQ(run("SET;greeting;Hello;"), (Lines{"Set GREETING=HELLO"}));
+    EXPECT_EQ(platform::getEnv("greeting"), "HELLO");
+    platform::setEnv("PIMBREL_IT_PATH", "/bin:/usr/bin");
+    EXPECT_EQ(run("SET;X;%PIMBREL_IT_PATH%;"), (Lines{"Set X=%PIMBREL_IT_PATH%"}));
+    EXPECT_EQ(run("SAY;%x%;"), (Lines{"/bin:/usr/bin"}));
+    // The store refuses the name; the line is still logged.
+    EXPECT_EQ(run("SET;;value;"), (Lines{"Set =VALUE"}));
+    EXPECT_EQ(run("SET;A=B;value;"), (Lines{"Set A=B=VALUE"}));
+    EXPECT_TRUE(form->Ready());
+}
+
+TEST_F(Interpreter, SetBuiltInValues) {
+    platform::setClockForTesting([] { return platform::TDate{2025, 1, 9, 4}; });
+    struct {
+        const char* content;
+        const char* want;
+    } cases[] = {
+        {"_DOW", "thursday"}, {"_dow", "thursday"}, {"_D", "9"},   {"_DD", "09"},
+        {"_M", "1"},          {"_MM", "01"},        {"_Y", "25"},  {"_YY", "2025"},
+        {"_HOMEDIR", "/jobs/"}, {"_WEEK", "_WEEK"},
+    };
+    for (auto& c : cases) {
+        run(std::string("SET;PIMBREL_BUILTIN;") + c.content + ";");
+        EXPECT_EQ(platform::getEnv("PIMBREL_BUILTIN"), c.want) << c.content;
+    }
+    // %_DOW% is an ordinary variable, not the built-in value.
+    EXPECT_EQ(run("SAY;[%_DOW%];"), (Lines{"[]"}));
+}
+
+TEST_F(Interpreter, HomedirFallsBackToTheProgramsFolder) {
+    struct {
+        std::vector<std::string> args;
+        const char* want;
+    } cases[] = {
+        {{"daily.pmb"}, "/opt/pimbrel/"},
+        {{}, "/opt/pimbrel/"},
+        {{"C:\\JOBS\\DAILY.PMB"}, "C:\\JOBS\\"},
+        {{"jobs/sub\\x.pmb"}, "jobs/sub\\"},
+    };
+    for (auto& c : cases) {
+        makeForm(c.args);
+        run("SET;PIMBREL_HOME;_HOMEDIR;");
+        EXPECT_EQ(platform::getEnv("PIMBREL_HOME"), c.want);
+    }
+}
+
+}  // namespace
