@@ -195,6 +195,26 @@ TEST(ConsoleMode, SignalsEndTheProgramWith128PlusTheSignal) {
     }
 }
 
+// SIGUSR1 is "Run now": the script runs again below the first run's log.
+TEST(ConsoleMode, Sigusr1RunsTheScriptAgain) {
+    QProcess p;
+    p.setProcessEnvironment(consoleEnvironment());
+    p.start(kBinary, {kCases + "/show.pmb"});
+    ASSERT_TRUE(p.waitForStarted());
+    QByteArray out;
+    auto waitFor = [&](int count) {
+        while (out.count("Job canceled\n") < count && p.waitForReadyRead(10000)) out += p.readAll();
+        return out.count("Job canceled\n") == count;
+    };
+    ASSERT_TRUE(waitFor(1));
+    ::kill(pid_t(p.processId()), SIGUSR1);
+    ASSERT_TRUE(waitFor(2));
+    EXPECT_EQ(out.count("Pimbrel start...\n"), 2);
+    p.closeWriteChannel();  // the end of input clicks "Close"
+    ASSERT_TRUE(p.waitForFinished(10000));
+    EXPECT_EQ(p.exitCode(), 0);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
