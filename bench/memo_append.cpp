@@ -68,7 +68,9 @@ TResult measure(int lines, Append append) {
     return {micros / lines, (heapGrowth - static_cast<double>(textBytes)) / lines};
 }
 
-const char* verdict(bool pass) { return pass ? "PASS" : "FAIL"; }
+const char* verdict(bool pass) {
+    return pass ? "PASS" : "FAIL";
+}
 
 }  // namespace
 
@@ -101,14 +103,16 @@ int main(int argc, char** argv) {
     }
 
     const double ratio = peer.microsPerLine / ours.microsPerLine;
-    std::printf("TMemo::appendLine            %8d lines  %8.3f us/line  %6.1f bytes/line beyond text\n",
-                kOurLines, ours.microsPerLine, ours.overheadPerLine);
-    std::printf("QPlainTextEdit::appendPlainText %5d lines  %8.3f us/line  %6.1f bytes/line beyond text\n",
-                kPeerLines, peer.microsPerLine, peer.overheadPerLine);
+    const char* const row = "%-32s %8d lines %8.3f us/line %7.1f bytes/line beyond text\n";
+    std::printf(row, "TMemo::appendLine", kOurLines, ours.microsPerLine, ours.overheadPerLine);
+    std::printf(row, "QPlainTextEdit::appendPlainText", kPeerLines, peer.microsPerLine,
+                peer.overheadPerLine);
     std::printf("view followed the end: %s\n", followed ? "yes" : "NO");
     std::printf("speed:  %.1fx faster (target >= %.0fx)  %s\n", ratio, kSpeedTarget,
                 verdict(ratio >= kSpeedTarget));
     std::printf("memory: %.1f bytes/line beyond the text (target <= %.0f)  %s\n",
-                ours.overheadPerLine, kOverheadTarget, verdict(ours.overheadPerLine <= kOverheadTarget));
+                ours.overheadPerLine, kOverheadTarget,
+                verdict(ours.overheadPerLine <= kOverheadTarget));
+    std::fflush(stdout);
     return 0;
 }

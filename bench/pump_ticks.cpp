@@ -3,10 +3,10 @@
 // and prints the time it took against the 5.0 s the ticks alone take.
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
-#include <QFile>
 #include <algorithm>
 #include <cstdio>
 #include <vector>
@@ -21,7 +21,8 @@ int main(int argc, char** argv) {
     QString script = dir.filePath("say500.pmb");
     QFile f(script);
     f.open(QIODevice::WriteOnly);
-    for (int i = 1; i <= kLines; ++i) f.write(QByteArray("SAY;line ") + QByteArray::number(i) + ";\r\n");
+    for (int i = 1; i <= kLines; ++i)
+        f.write(QByteArray("SAY;line ") + QByteArray::number(i) + ";\r\n");
     f.close();
 
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -37,7 +38,8 @@ int main(int argc, char** argv) {
         p.waitForFinished(60000);
         times.push_back(double(t.elapsed()));
         int lines = p.readAllStandardOutput().count('\n');
-        if (lines != kLines + 2) std::printf("warning: %d log lines, expected %d\n", lines, kLines + 2);
+        if (lines != kLines + 2)
+            std::printf("warning: %d log lines, expected %d\n", lines, kLines + 2);
     }
     std::sort(times.begin(), times.end());
     const double median = times[times.size() / 2];

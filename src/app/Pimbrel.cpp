@@ -88,7 +88,8 @@ int main(int argc, char** argv) {
     TForm1 Form1(commandLine, *dialogs);
     if (auto* qt = dynamic_cast<platform::TQtDialogs*>(dialogs.get())) qt->setParent(&Form1);
     QObject::connect(&Form1, &TForm1::closed, &app, [&app](int code) {
-        QMetaObject::invokeMethod(&app, [&app, code] { app.exit(code); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            &app, [&app, code] { app.exit(code); }, Qt::QueuedConnection);
     });
     if (logFile) Form1.addLogSink([&logFile](std::string_view line) { logFile->writeLine(line); });
 

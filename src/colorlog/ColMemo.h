@@ -1,7 +1,6 @@
 // The colour log view: a TMemo that colours its text by a collection of rules.
 #pragma once
 
-#include <QMenu>
 #include <string>
 #include <vector>
 

@@ -10,11 +10,12 @@ struct NamedColor {
     TColor color;
 };
 constexpr NamedColor kNamed[] = {
-    {"clBlack", clBlack}, {"clMaroon", clMaroon},   {"clGreen", clGreen},   {"clOlive", clOlive},
-    {"clNavy", clNavy},   {"clPurple", clPurple},   {"clTeal", clTeal},     {"clGray", clGray},
-    {"clSilver", clSilver}, {"clRed", clRed},       {"clLime", clLime},     {"clYellow", clYellow},
-    {"clBlue", clBlue},   {"clFuchsia", clFuchsia}, {"clAqua", clAqua},     {"clWhite", clWhite},
-    {"clWindow", clWindow}, {"clWindowText", clWindowText},
+    {"clBlack", clBlack}, {"clMaroon", clMaroon},   {"clGreen", clGreen},
+    {"clOlive", clOlive}, {"clNavy", clNavy},       {"clPurple", clPurple},
+    {"clTeal", clTeal},   {"clGray", clGray},       {"clSilver", clSilver},
+    {"clRed", clRed},     {"clLime", clLime},       {"clYellow", clYellow},
+    {"clBlue", clBlue},   {"clFuchsia", clFuchsia}, {"clAqua", clAqua},
+    {"clWhite", clWhite}, {"clWindow", clWindow},   {"clWindowText", clWindowText},
 };
 }  // namespace
 
@@ -31,9 +32,12 @@ QColor toQColor(TColor color) {
     if ((color & 0xFF000000u) == 0x80000000u) {
         QPalette pal = QGuiApplication::palette();
         switch (color & 0xFF) {
-            case 5: return pal.color(QPalette::Base);
-            case 8: return pal.color(QPalette::Text);
-            default: return pal.color(QPalette::Window);
+            case 5:
+                return pal.color(QPalette::Base);
+            case 8:
+                return pal.color(QPalette::Text);
+            default:
+                return pal.color(QPalette::Window);
         }
     }
     return QColor(int(color & 0xFF), int((color >> 8) & 0xFF), int((color >> 16) & 0xFF));

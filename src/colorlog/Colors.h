@@ -26,7 +26,9 @@ constexpr TColor clWhite = 0xFFFFFF;
 constexpr TColor clWindow = 0x80000005;
 constexpr TColor clWindowText = 0x80000008;
 
-constexpr TColor RGB(unsigned r, unsigned g, unsigned b) { return TColor(r | (g << 8) | (b << 16)); }
+constexpr TColor RGB(unsigned r, unsigned g, unsigned b) {
+    return TColor(r | (g << 8) | (b << 16));
+}
 
 // The colour for a name of the form "clRed"; false for an unknown name.
 bool colorFromName(std::string_view name, TColor& color);

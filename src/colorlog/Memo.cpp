@@ -10,6 +10,8 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QTimer>
 
 #include <cmath>
@@ -29,6 +31,74 @@ int floorDiv(int a, int b) {
     return (a % b != 0 && (a < 0) != (b < 0)) ? q - 1 : q;
 }
 
+// A scroll bar that repaints only when its picture changes. While the log follows
+// its end, every batch of lines moves the range and then the value, yet leaves the
+// slider on the same pixels; repainting a styled scroll bar for nothing costs far
+// more than painting the batch of text. Changes made while held are judged once,
+// by their end result, since the range step alone would seem to move the slider.
+class TQuietScrollBar : public QScrollBar {
+public:
+    TQuietScrollBar(Qt::Orientation orientation, QWidget* parent)
+        : QScrollBar(orientation, parent) {}
+
+    void hold() { held_ = true; }
+    void release() {
+        held_ = false;
+        if (appearance() != shown_) {
+            shown_ = appearance();
+            update();
+        }
+    }
+
+protected:
+    void sliderChange(SliderChange change) override {
+        if (held_ && change != SliderOrientationChange) return;
+        shown_ = appearance();
+        QScrollBar::sliderChange(change);
+    }
+
+    void paintEvent(QPaintEvent* event) override {
+        shown_ = appearance();
+        QScrollBar::paintEvent(event);
+    }
+
+private:
+    struct TAppearance {
+        QRect slider;
+        bool atMinimum = false;
+        bool atMaximum = false;
+        bool empty = false;
+        bool operator==(const TAppearance&) const = default;
+    };
+
+    TAppearance appearance() const {
+        QStyleOptionSlider option;
+        initStyleOption(&option);
+        return {style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider,
+                                        this),
+                value() == minimum(), value() == maximum(), minimum() == maximum()};
+    }
+
+    bool held_ = false;
+    TAppearance shown_;
+};
+
+// Holds a scroll bar's repaints for a scope, if it is one of ours.
+class THeldScrollBar {
+public:
+    explicit THeldScrollBar(QScrollBar* bar) : bar_(dynamic_cast<TQuietScrollBar*>(bar)) {
+        if (bar_) bar_->hold();
+    }
+    ~THeldScrollBar() {
+        if (bar_) bar_->release();
+    }
+    THeldScrollBar(const THeldScrollBar&) = delete;
+    THeldScrollBar& operator=(const THeldScrollBar&) = delete;
+
+private:
+    TQuietScrollBar* bar_;
+};
+
 }  // namespace
 
 TMemo::TMemo(QWidget* parent)
@@ -41,8 +111,16 @@ TMemo::TMemo(QWidget* parent)
     autoScrollTimer_->setInterval(kAutoScrollIntervalMs);
     connect(autoScrollTimer_, &QTimer::timeout, this, &TMemo::autoScroll);
 
+    setVerticalScrollBar(new TQuietScrollBar(Qt::Vertical, this));
+    setHorizontalScrollBar(new TQuietScrollBar(Qt::Horizontal, this));
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    // The scroll area answers every range change by laying out its children again,
+    // which re-stacks both scroll bars and so repaints them; with the bars always
+    // shown that work is moot, and on a log growing many times a second it would
+    // cost more than everything else the view does.
+    disconnect(verticalScrollBar(), &QAbstractSlider::rangeChanged, this, nullptr);
+    disconnect(horizontalScrollBar(), &QAbstractSlider::rangeChanged, this, nullptr);
     setFocusPolicy(Qt::StrongFocus);
     viewport()->setCursor(Qt::IBeamCursor);
     viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
@@ -80,9 +158,13 @@ void TMemo::clear() {
     if (hadSelection) emit selectionChanged();
 }
 
-int TMemo::visibleRowCount() const { return std::max(1, viewport()->height() / rowHeight_); }
+int TMemo::visibleRowCount() const {
+    return std::max(1, viewport()->height() / rowHeight_);
+}
 
-int TMemo::visibleColumnCount() const { return std::max(1, viewport()->width() / charWidth_); }
+int TMemo::visibleColumnCount() const {
+    return std::max(1, viewport()->width() / charWidth_);
+}
 
 void TMemo::scrollToEnd() {
     syncIfPending();
@@ -126,16 +208,20 @@ void TMemo::syncScrollBars(bool repaint) {
     QScrollBar* hbar = horizontalScrollBar();
 
     syncing_ = true;
-    vbar->setRange(0, clampToInt(std::max<std::int64_t>(0, lines - rows)));
-    vbar->setPageStep(rows);
-    vbar->setSingleStep(1);
-    // A drag selection holds the view still; following resumes on release.
-    if (follow_ && !selecting_) vbar->setValue(vbar->maximum());
-    const std::int64_t widest = static_cast<std::int64_t>(
-        std::min<std::uint64_t>(maxColumns_, std::numeric_limits<int>::max()));
-    hbar->setRange(0, clampToInt(std::max<std::int64_t>(0, widest + 1 - columns)));
-    hbar->setPageStep(columns);
-    hbar->setSingleStep(1);
+    {
+        const THeldScrollBar heldV(vbar);
+        const THeldScrollBar heldH(hbar);
+        vbar->setRange(0, clampToInt(std::max<std::int64_t>(0, lines - rows)));
+        vbar->setPageStep(rows);
+        vbar->setSingleStep(1);
+        // A drag selection holds the view still; following resumes on release.
+        if (follow_ && !selecting_) vbar->setValue(vbar->maximum());
+        const std::int64_t widest = static_cast<std::int64_t>(
+            std::min<std::uint64_t>(maxColumns_, std::numeric_limits<int>::max()));
+        hbar->setRange(0, clampToInt(std::max<std::int64_t>(0, widest + 1 - columns)));
+        hbar->setPageStep(columns);
+        hbar->setSingleStep(1);
+    }
     syncing_ = false;
 
     firstLine_ = vbar->value();
@@ -186,9 +272,8 @@ int TMemo::yOfLine(std::size_t line) const {
 
 QPoint TMemo::posFromChar(std::int64_t ch) const {
     const std::size_t line = store_.lineFromChar(ch);
-    const std::int64_t offset =
-        std::clamp<std::int64_t>(ch - store_.lineIndex(line), 0,
-                                 static_cast<std::int64_t>(store_.lineLength(line)));
+    const std::int64_t offset = std::clamp<std::int64_t>(
+        ch - store_.lineIndex(line), 0, static_cast<std::int64_t>(store_.lineLength(line)));
     const std::uint64_t column = columnsOf(line).columnOfByte(static_cast<std::uint64_t>(offset));
     return {xOfColumn(column), yOfLine(line)};
 }
@@ -199,13 +284,11 @@ std::int64_t TMemo::charFromPos(QPoint pos) const {
     const std::int64_t row = static_cast<std::int64_t>(firstLine_) + floorDiv(pos.y(), rowHeight_);
     const auto line =
         static_cast<std::size_t>(std::clamp<std::int64_t>(row, 0, std::int64_t(lines) - 1));
-    const double column =
-        std::max(0.0, firstColumn_ + static_cast<double>(pos.x()) / charWidth_);
+    const double column = std::max(0.0, firstColumn_ + static_cast<double>(pos.x()) / charWidth_);
     const TColumnCell cell = columnsOf(line).cellAt(static_cast<std::uint64_t>(column));
     std::uint64_t byte = cell.byte;
-    if (cell.endByte > cell.byte &&
-        column - static_cast<double>(cell.column) >=
-            static_cast<double>(cell.endColumn - cell.column) / 2)
+    if (cell.endByte > cell.byte && column - static_cast<double>(cell.column) >=
+                                        static_cast<double>(cell.endColumn - cell.column) / 2)
         byte = cell.endByte;
     return store_.lineIndex(line) + static_cast<std::int64_t>(byte);
 }
@@ -227,7 +310,9 @@ void TMemo::moveCaret(std::int64_t pos, bool keepAnchor) {
     setSelection(keepAnchor ? anchor_ : pos, pos);
 }
 
-void TMemo::selectAll() { setSelection(0, store_.textLength()); }
+void TMemo::selectAll() {
+    setSelection(0, store_.textLength());
+}
 
 std::string TMemo::selectedText() const {
     std::string out;
@@ -242,8 +327,8 @@ std::string TMemo::selectedText() const {
         const auto length = static_cast<std::int64_t>(store_.lineLength(line));
         const std::int64_t a = std::clamp<std::int64_t>(from - start, 0, length);
         const std::int64_t b = std::clamp<std::int64_t>(to - start, 0, length);
-        out.append(store_.line(line).substr(static_cast<std::size_t>(a),
-                                            static_cast<std::size_t>(b - a)));
+        out.append(
+            store_.line(line).substr(static_cast<std::size_t>(a), static_cast<std::size_t>(b - a)));
         // Any part of the CR LF pair stands for one line break.
         if (to > start + length && line + 1 < store_.lineCount()) out.push_back('\n');
     }
@@ -257,9 +342,13 @@ void TMemo::copy() {
         QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size())));
 }
 
-void TMemo::setExtraMenu(QMenu* menu) { extraMenu_ = menu; }
+void TMemo::setExtraMenu(QMenu* menu) {
+    extraMenu_ = menu;
+}
 
-QMenu* TMemo::extraMenu() const { return extraMenu_; }
+QMenu* TMemo::extraMenu() const {
+    return extraMenu_;
+}
 
 std::unique_ptr<QMenu> TMemo::createContextMenu() {
     auto menu = std::make_unique<QMenu>(this);
@@ -295,39 +384,39 @@ void TMemo::keyPressEvent(QKeyEvent* event) {
     QScrollBar* hbar = horizontalScrollBar();
     const bool ctrl = event->modifiers() & Qt::ControlModifier;
     switch (event->key()) {
-    case Qt::Key_Up:
-        vbar->triggerAction(QAbstractSlider::SliderSingleStepSub);
-        break;
-    case Qt::Key_Down:
-        vbar->triggerAction(QAbstractSlider::SliderSingleStepAdd);
-        break;
-    case Qt::Key_PageUp:
-        vbar->triggerAction(QAbstractSlider::SliderPageStepSub);
-        break;
-    case Qt::Key_PageDown:
-        vbar->triggerAction(QAbstractSlider::SliderPageStepAdd);
-        break;
-    case Qt::Key_Left:
-        hbar->triggerAction(QAbstractSlider::SliderSingleStepSub);
-        break;
-    case Qt::Key_Right:
-        hbar->triggerAction(QAbstractSlider::SliderSingleStepAdd);
-        break;
-    case Qt::Key_Home:
-        hbar->triggerAction(QAbstractSlider::SliderToMinimum);
-        if (ctrl) vbar->triggerAction(QAbstractSlider::SliderToMinimum);
-        break;
-    case Qt::Key_End:
-        if (ctrl) {
+        case Qt::Key_Up:
+            vbar->triggerAction(QAbstractSlider::SliderSingleStepSub);
+            break;
+        case Qt::Key_Down:
+            vbar->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+            break;
+        case Qt::Key_PageUp:
+            vbar->triggerAction(QAbstractSlider::SliderPageStepSub);
+            break;
+        case Qt::Key_PageDown:
+            vbar->triggerAction(QAbstractSlider::SliderPageStepAdd);
+            break;
+        case Qt::Key_Left:
+            hbar->triggerAction(QAbstractSlider::SliderSingleStepSub);
+            break;
+        case Qt::Key_Right:
+            hbar->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+            break;
+        case Qt::Key_Home:
             hbar->triggerAction(QAbstractSlider::SliderToMinimum);
-            vbar->triggerAction(QAbstractSlider::SliderToMaximum);
-        } else {
-            hbar->triggerAction(QAbstractSlider::SliderToMaximum);
-        }
-        break;
-    default:
-        QAbstractScrollArea::keyPressEvent(event);
-        return;
+            if (ctrl) vbar->triggerAction(QAbstractSlider::SliderToMinimum);
+            break;
+        case Qt::Key_End:
+            if (ctrl) {
+                hbar->triggerAction(QAbstractSlider::SliderToMinimum);
+                vbar->triggerAction(QAbstractSlider::SliderToMaximum);
+            } else {
+                hbar->triggerAction(QAbstractSlider::SliderToMaximum);
+            }
+            break;
+        default:
+            QAbstractScrollArea::keyPressEvent(event);
+            return;
     }
     event->accept();
 }

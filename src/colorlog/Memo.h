@@ -25,7 +25,8 @@ class QTimer;
 // to date for however many lines arrived meanwhile.
 //
 // Positions are char indexes of the store (bytes, CR LF between lines). Columns are
-// display cells: one per decoded character, tabs to multiples of eight.
+// display cells: one per decoded character, tabs to multiples of eight. Both scroll
+// bars are always shown: the view does not hide them as the range changes.
 class TMemo : public QAbstractScrollArea {
     Q_OBJECT
 

@@ -85,9 +85,9 @@ std::uint64_t TLineColumns::measure(std::string_view text, std::vector<TColumnMa
 }
 
 TColumnMark TLineColumns::markBeforeColumn(std::uint64_t column) const {
-    auto after = std::upper_bound(
-        marks_.begin(), marks_.end(), column,
-        [](std::uint64_t c, const TColumnMark& mark) { return c < mark.column; });
+    auto after =
+        std::upper_bound(marks_.begin(), marks_.end(), column,
+                         [](std::uint64_t c, const TColumnMark& mark) { return c < mark.column; });
     return after == marks_.begin() ? TColumnMark{0, 0} : *std::prev(after);
 }
 

@@ -37,8 +37,7 @@ void TMemo::drawLineText(QPainter& painter, std::size_t line, std::uint64_t from
         } else {
             flushRun();
             if (shown != U' ')
-                painter.drawText(QPoint(xOfColumn(column), baseline),
-                                 QString::fromUcs4(&shown, 1));
+                painter.drawText(QPoint(xOfColumn(column), baseline), QString::fromUcs4(&shown, 1));
         }
         ++column;
     }
@@ -53,7 +52,8 @@ void TMemo::paintRange(QPainter& painter, std::int64_t from, std::int64_t to, co
     if (lines == 0 || from >= to) return;
 
     const auto top = static_cast<std::size_t>(firstLine_);
-    const std::size_t bottom = std::min(lines - 1, top + static_cast<std::size_t>(visibleRowCount()));
+    const std::size_t bottom =
+        std::min(lines - 1, top + static_cast<std::size_t>(visibleRowCount()));
     const std::size_t first = std::max(store_.lineFromChar(from), top);
     const std::size_t last = std::min(store_.lineFromChar(to - 1), bottom);
     const auto leftColumn = static_cast<std::uint64_t>(firstColumn_);
@@ -64,7 +64,8 @@ void TMemo::paintRange(QPainter& painter, std::int64_t from, std::int64_t to, co
     for (std::size_t line = first; line <= last; ++line) {
         const std::int64_t start = store_.lineIndex(line);
         const auto length = static_cast<std::int64_t>(store_.lineLength(line));
-        const auto a = static_cast<std::uint64_t>(std::clamp<std::int64_t>(from - start, 0, length));
+        const auto a =
+            static_cast<std::uint64_t>(std::clamp<std::int64_t>(from - start, 0, length));
         const auto b = static_cast<std::uint64_t>(std::clamp<std::int64_t>(to - start, 0, length));
         const TLineColumns columns = columnsOf(line);
         const std::uint64_t fromColumn = std::max(columns.columnOfByte(a), leftColumn);
@@ -103,10 +104,12 @@ void TMemo::paintEvent(QPaintEvent* event) {
 
     if (hasSelection())
         paintRange(painter, selectionStart(), selectionEnd(),
-                   palette().color(QPalette::HighlightedText), palette().brush(QPalette::Highlight));
+                   palette().color(QPalette::HighlightedText),
+                   palette().brush(QPalette::Highlight));
 
     if (hasFocus()) {
         const QPoint caret = posFromChar(caret_);
-        painter.fillRect(QRect(caret.x(), caret.y(), 1, rowHeight_), palette().brush(QPalette::Text));
+        painter.fillRect(QRect(caret.x(), caret.y(), 1, rowHeight_),
+                         palette().brush(QPalette::Text));
     }
 }

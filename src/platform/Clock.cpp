@@ -19,6 +19,8 @@ TDate today() {
     return TDate{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_wday};
 }
 
-void setClockForTesting(std::function<TDate()> clock) { testClock() = std::move(clock); }
+void setClockForTesting(std::function<TDate()> clock) {
+    testClock() = std::move(clock);
+}
 
 }  // namespace platform

@@ -11,8 +11,12 @@
 
 namespace platform {
 namespace {
-QString fromBytes(const std::string& s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); }
-std::string toBytes(const QString& s) { return s.toUtf8().toStdString(); }
+QString fromBytes(const std::string& s) {
+    return QString::fromUtf8(s.data(), qsizetype(s.size()));
+}
+std::string toBytes(const QString& s) {
+    return s.toUtf8().toStdString();
+}
 
 void toStderr(const std::string& s) {
     std::fwrite(s.data(), 1, s.size(), stderr);

@@ -56,10 +56,10 @@ private:
 class TScriptedDialogs : public TDialogs {
 public:
     struct Answer {
-        bool yes = false;          // for askYesNo
-        bool confirmed = false;    // for inputBox: false is Cancel
-        std::string text;          // for inputBox
-        int openForMs = 0;         // how long the box stays open
+        bool yes = false;        // for askYesNo
+        bool confirmed = false;  // for inputBox: false is Cancel
+        std::string text;        // for inputBox
+        int openForMs = 0;       // how long the box stays open
     };
     void push(Answer a) { answers_.push_back(std::move(a)); }
     int asked() const { return asked_; }

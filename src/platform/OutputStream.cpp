@@ -19,7 +19,9 @@ std::unique_ptr<TOutputStream> TOutputStream::openAppend(const std::string& path
     return std::unique_ptr<TOutputStream>(new TOutputStream(fd, true));
 }
 
-bool TOutputStream::isTerminal() const { return ::isatty(fd_) == 1; }
+bool TOutputStream::isTerminal() const {
+    return ::isatty(fd_) == 1;
+}
 
 void TOutputStream::write(std::string_view bytes) {
     while (!bytes.empty() && !broken_) {
@@ -35,8 +37,7 @@ void TOutputStream::write(std::string_view bytes) {
 
 void TOutputStream::writeLine(std::string_view line) {
     // One writev, so that a reader never sees a line without its end.
-    iovec parts[2] = {{const_cast<char*>(line.data()), line.size()},
-                      {const_cast<char*>("\n"), 1}};
+    iovec parts[2] = {{const_cast<char*>(line.data()), line.size()}, {const_cast<char*>("\n"), 1}};
     std::size_t total = line.size() + 1;
     ssize_t n;
     do n = broken_ ? -1 : ::writev(fd_, parts, 2);

@@ -1,11 +1,11 @@
 // Line reader over a descriptor, driven by a socket notifier.
 #include "platform/StdinLines.h"
 
+#include <unistd.h>
 #include <QEventLoop>
 #include <QMetaObject>
 #include <QSocketNotifier>
 #include <cerrno>
-#include <unistd.h>
 
 namespace platform {
 
@@ -17,7 +17,9 @@ TStdinLines::TStdinLines(int fd, QObject* parent) : QObject(parent), fd_(fd) {
 
 TStdinLines::~TStdinLines() = default;
 
-bool TStdinLines::isTerminal() const { return ::isatty(fd_) == 1; }
+bool TStdinLines::isTerminal() const {
+    return ::isatty(fd_) == 1;
+}
 
 void TStdinLines::request(Reply reply) {
     waiting_.push_back(std::move(reply));

@@ -18,9 +18,13 @@ constexpr char kCtrlZ = '\x1a';
 constexpr std::size_t kBufferSize = 64 * 1024;
 }  // namespace
 
-std::string systemMessage(int code) { return std::strerror(code); }
+std::string systemMessage(int code) {
+    return std::strerror(code);
+}
 
-TTextFile::~TTextFile() { close(); }
+TTextFile::~TTextFile() {
+    close();
+}
 
 bool TTextFile::open(const std::string& path) {
     close();

@@ -10,13 +10,14 @@ namespace platform {
 
 TabfTrayIcon::TabfTrayIcon(QWidget* mainWindow, QObject* parent)
     : QObject(parent), mainWindow_(mainWindow) {
-    if (QSystemTrayIcon::isSystemTrayAvailable())
-        icon_ = std::make_unique<QSystemTrayIcon>();
+    if (QSystemTrayIcon::isSystemTrayAvailable()) icon_ = std::make_unique<QSystemTrayIcon>();
 }
 
 TabfTrayIcon::~TabfTrayIcon() = default;
 
-bool TabfTrayIcon::available() const { return icon_ != nullptr; }
+bool TabfTrayIcon::available() const {
+    return icon_ != nullptr;
+}
 
 void TabfTrayIcon::setHint(const QString& hint) {
     if (icon_) icon_->setToolTip(hint);

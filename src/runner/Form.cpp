@@ -127,7 +127,8 @@ void TForm1::FormCreate() {
     QRect screen = platform::screenGeometry();
     resize(screen.width() / 2, screen.height() / 2);
     // Centred on the desktop, as the designed position asks.
-    move(screen.x() + (screen.width() - width()) / 2, screen.y() + (screen.height() - height()) / 2);
+    move(screen.x() + (screen.width() - width()) / 2,
+         screen.y() + (screen.height() - height()) / 2);
     StartPending_ = true;
 }
 
@@ -164,15 +165,21 @@ void TForm1::Button12Click() {
     Button1->setText("");
 }
 
-void TForm1::Button1MouseDown() { setFontColor(Button1, RGB(255, 0, 0)); }
+void TForm1::Button1MouseDown() {
+    setFontColor(Button1, RGB(255, 0, 0));
+}
 
-void TForm1::Button1MouseUp() { setFontColor(Button1, RGB(0, 0, 128)); }
+void TForm1::Button1MouseUp() {
+    setFontColor(Button1, RGB(0, 0, 128));
+}
 
 void TForm1::regbutt1Click() {
     // Writing the file association comes with the desktop integration.
 }
 
-void TForm1::Exit1Click() { closeWith(0); }
+void TForm1::Exit1Click() {
+    closeWith(0);
+}
 
 void TForm1::closeWith(int exitCode) {
     exitCode_ = exitCode;
@@ -188,4 +195,6 @@ void TForm1::closeEvent(QCloseEvent* event) {
     emit closed(exitCode_);
 }
 
-void TForm1::contextMenuEvent(QContextMenuEvent* event) { PopupMenu1->popup(event->globalPos()); }
+void TForm1::contextMenuEvent(QContextMenuEvent* event) {
+    PopupMenu1->popup(event->globalPos());
+}

@@ -17,14 +17,29 @@ struct TCommandTable {
 // of it: IF and ASK turn the line into a GOTO, which the GOTO test after them
 // carries out within the same line. ORDER COMMANDS
 const TCommandTable TCommandTable::kAll[23] = {
-    {"IF", nullptr},         {"ASK", nullptr},    {"INPUT", nullptr},
-    {"GOTO", nullptr},       {"SET", &TForm1::cmdSet}, {"LABEL", nullptr},
-    {"HELP", &TForm1::cmdHelp}, {"COPYNEW", nullptr}, {"COPY", nullptr},
-    {"RUN", nullptr},        {"RUNDOS", nullptr}, {"PAUSE", nullptr},
-    {"CREATE", nullptr},     {"WRITE", nullptr},  {"DEL", nullptr},
-    {"MAKEDIR", nullptr},    {"DELDIR", nullptr}, {"GOTODIR", nullptr},
-    {"SHOW", &TForm1::cmdShow}, {"SAY", &TForm1::cmdSay}, {"QUIT", &TForm1::cmdQuit},
-    {"REPEAT", nullptr},     {"ICON", nullptr},
+    {"IF", nullptr},
+    {"ASK", nullptr},
+    {"INPUT", nullptr},
+    {"GOTO", nullptr},
+    {"SET", &TForm1::cmdSet},
+    {"LABEL", nullptr},
+    {"HELP", &TForm1::cmdHelp},
+    {"COPYNEW", nullptr},
+    {"COPY", nullptr},
+    {"RUN", nullptr},
+    {"RUNDOS", nullptr},
+    {"PAUSE", nullptr},
+    {"CREATE", nullptr},
+    {"WRITE", nullptr},
+    {"DEL", nullptr},
+    {"MAKEDIR", nullptr},
+    {"DELDIR", nullptr},
+    {"GOTODIR", nullptr},
+    {"SHOW", &TForm1::cmdShow},
+    {"SAY", &TForm1::cmdSay},
+    {"QUIT", &TForm1::cmdQuit},
+    {"REPEAT", nullptr},
+    {"ICON", nullptr},
 };
 
 namespace {

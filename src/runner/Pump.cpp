@@ -80,7 +80,9 @@ void TForm1::haltRun() {
     emit halted();
 }
 
-void TForm1::Timer2Timer() { Runnow1Click(); }
+void TForm1::Timer2Timer() {
+    Runnow1Click();
+}
 
 void TForm1::Runnow1Click() {
     Tray1->ShowApplication();

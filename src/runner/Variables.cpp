@@ -58,14 +58,18 @@ std::string datepart(char L, bool Long) {
         return s.substr(s.size() - 2);
     };
     switch (L) {
-        case 'W': return kWeekdays[date.dayOfWeek % 7];
-        case 'D': return Long ? twoDigits(date.day) : std::to_string(date.day);
-        case 'M': return Long ? twoDigits(date.month) : std::to_string(date.month);
+        case 'W':
+            return kWeekdays[date.dayOfWeek % 7];
+        case 'D':
+            return Long ? twoDigits(date.day) : std::to_string(date.day);
+        case 'M':
+            return Long ? twoDigits(date.month) : std::to_string(date.month);
         case 'Y': {
             std::string y = std::to_string(date.year);
             return Long || y.size() < 4 ? y : y.substr(2, 2);
         }
-        default: return {};
+        default:
+            return {};
     }
 }
 

@@ -9,6 +9,7 @@
 //   NAME.env     VAR=VALUE lines added to the environment
 // In .args and .out, @SCRIPT@ is the script's path, @SCRIPTDIR@ its folder
 // with a final "/", @EXE@ the program's path and @EXENAME@ its file name.
+#include <gtest/gtest.h>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -16,7 +17,6 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <csignal>
-#include <gtest/gtest.h>
 
 namespace {
 
@@ -52,7 +52,7 @@ QProcessEnvironment consoleEnvironment() {
 }
 
 RunResult runProgram(const QStringList& args, const QByteArray& input,
-               QProcessEnvironment env = consoleEnvironment(), int timeoutMs = 30000) {
+                     QProcessEnvironment env = consoleEnvironment(), int timeoutMs = 30000) {
     QProcess p;
     p.setProcessEnvironment(env);
     p.start(kBinary, args);
@@ -93,15 +93,18 @@ TEST_P(ScriptCase, LogMatches) {
     QProcessEnvironment env = consoleEnvironment();
     for (const QByteArray& line : readAll(base + ".env").split('\n')) {
         int eq = line.indexOf('=');
-        if (eq > 0) env.insert(QString::fromUtf8(line.left(eq)), QString::fromUtf8(line.mid(eq + 1)));
+        if (eq > 0)
+            env.insert(QString::fromUtf8(line.left(eq)), QString::fromUtf8(line.mid(eq + 1)));
     }
     int expectedStatus = 0;
-    if (QFile::exists(base + ".status")) expectedStatus = readAll(base + ".status").trimmed().toInt();
+    if (QFile::exists(base + ".status"))
+        expectedStatus = readAll(base + ".status").trimmed().toInt();
 
     RunResult r = runProgram(args, readAll(base + ".in"), env);
     ASSERT_TRUE(r.finished) << "the program did not end; output so far:\n" << r.out.toStdString();
     EXPECT_EQ(r.out.toStdString(), substitute(readAll(base + ".out"), script).toStdString())
-        << "stderr:\n" << r.err.toStdString();
+        << "stderr:\n"
+        << r.err.toStdString();
     EXPECT_EQ(r.status, expectedStatus);
 }
 
@@ -170,8 +173,8 @@ TEST(ConsoleMode, LogFileGetsTheSameLines) {
 }
 
 TEST(ConsoleMode, WrongOptionsAreRefused) {
-    for (const QStringList& args : {QStringList{"--colour"}, QStringList{"--color=red", "x.pmb"},
-                                    QStringList{"--log"}}) {
+    for (const QStringList& args :
+         {QStringList{"--colour"}, QStringList{"--color=red", "x.pmb"}, QStringList{"--log"}}) {
         RunResult r = runProgram(args, {});
         EXPECT_EQ(r.status, 2) << args.join(' ').toStdString();
         EXPECT_TRUE(r.out.isEmpty());

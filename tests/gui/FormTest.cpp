@@ -222,7 +222,8 @@ TEST_F(Window, AScriptThatCanNoLongerBeReadHaltsTheRun) {
     tick();
     Lines log = logLines();
     ASSERT_GE(log.size(), 2u);
-    EXPECT_EQ(log[log.size() - 2].rfind("ERROR: Can not read " + path, 0), 0u) << log[log.size() - 2];
+    EXPECT_EQ(log[log.size() - 2].rfind("ERROR: Can not read " + path, 0), 0u)
+        << log[log.size() - 2];
     EXPECT_EQ(log.back(), "Script halt");
     EXPECT_EQ(halted.count(), 1);
     EXPECT_FALSE(form->Ready());

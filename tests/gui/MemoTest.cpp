@@ -62,10 +62,22 @@ protected:
     TProbeMemo memo;
 };
 
+class TPaintCounter : public QObject {
+public:
+    explicit TPaintCounter(QWidget* watched) { watched->installEventFilter(this); }
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        paints += event->type() == QEvent::Paint;
+        return false;
+    }
+};
+
 void sendWheel(QWidget* target, int angleDelta) {
     const QPointF pos(target->width() / 2.0, target->height() / 2.0);
-    QWheelEvent event(pos, target->mapToGlobal(pos), QPoint(), QPoint(0, angleDelta),
-                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QWheelEvent event(pos, target->mapToGlobal(pos), QPoint(), QPoint(0, angleDelta), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
     QApplication::sendEvent(target, &event);
 }
 
@@ -123,6 +135,27 @@ TEST_F(MemoTest, WheelUpStopsFollowingAndWheelDownToTheEndResumes) {
     appendNumbered(10);
     settle();
     EXPECT_EQ(memo.firstVisibleLine(), bottomLine());
+}
+
+TEST_F(MemoTest, ScrollBarRepaintsOnlyWhenItsSliderMoves) {
+    appendNumbered(2000);
+    settle();
+    settle();
+    const TPaintCounter resting(memo.verticalScrollBar());
+    for (int batch = 0; batch < 20; ++batch) {
+        appendNumbered(100);
+        settle();
+    }
+    EXPECT_EQ(resting.paints, 0);
+    EXPECT_EQ(memo.verticalScrollBar()->value(), memo.verticalScrollBar()->maximum());
+
+    // Held a quarter of the way down, the slider climbs as the log grows.
+    memo.verticalScrollBar()->setValue(memo.verticalScrollBar()->maximum() / 4);
+    settle();
+    const TPaintCounter moving(memo.verticalScrollBar());
+    appendNumbered(4000);
+    settle();
+    EXPECT_GT(moving.paints, 0);
 }
 
 TEST_F(MemoTest, KeysScroll) {
@@ -207,12 +240,11 @@ TEST_F(MemoTest, SelectionCoveringALineBreakCopiesOneNewline) {
         std::int64_t to;
         std::string text;
     } cases[] = {
-        {0, 4, "ab\n"},   // through the whole CR LF
-        {0, 3, "ab\n"},   // ends between CR and LF
-        {3, 5, "\nc"},    // starts between CR and LF
-        {1, 2, "b"},      // stops before the break
-        {4, 6, "cd"},
-        {1, 100, "b\ncd"},
+        {0, 4, "ab\n"},  // through the whole CR LF
+        {0, 3, "ab\n"},  // ends between CR and LF
+        {3, 5, "\nc"},   // starts between CR and LF
+        {1, 2, "b"},     // stops before the break
+        {4, 6, "cd"},   {1, 100, "b\ncd"},
     };
     for (const auto& c : cases) {
         memo.setSelection(c.from, c.to);

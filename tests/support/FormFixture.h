@@ -16,10 +16,9 @@ protected:
     platform::TScriptedDialogs dialogs;
     std::unique_ptr<TForm1> form;
 
-    void makeForm(std::vector<std::string> args,
-                  std::string programPath = "/opt/pimbrel/pimbrel") {
-        form = std::make_unique<TForm1>(platform::TCommandLine{std::move(programPath), std::move(args)},
-                                        dialogs);
+    void makeForm(std::vector<std::string> args, std::string programPath = "/opt/pimbrel/pimbrel") {
+        form = std::make_unique<TForm1>(
+            platform::TCommandLine{std::move(programPath), std::move(args)}, dialogs);
     }
 
     std::vector<std::string> logLines() const {

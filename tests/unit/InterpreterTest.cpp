@@ -48,9 +48,9 @@ TEST_F(Interpreter, LineSyntax) {
 TEST_F(Interpreter, CommandsOfLaterBuildsAreUnknownForNow) {
     // Every name of the table is recognised by its own test; one that has no
     // command yet falls through to the unknown-command line, never crashes.
-    for (const char* word : {"IF", "ASK", "INPUT", "GOTO", "LABEL", "COPYNEW", "COPY", "RUN",
-                             "RUNDOS", "PAUSE", "CREATE", "WRITE", "DEL", "MAKEDIR", "DELDIR",
-                             "GOTODIR", "REPEAT", "ICON"}) {
+    for (const char* word :
+         {"IF", "ASK", "INPUT", "GOTO", "LABEL", "COPYNEW", "COPY", "RUN", "RUNDOS", "PAUSE",
+          "CREATE", "WRITE", "DEL", "MAKEDIR", "DELDIR", "GOTODIR", "REPEAT", "ICON"}) {
         Lines got = run(std::string(word) + ";x;");
         ASSERT_EQ(got.size(), 1u) << word;
         EXPECT_EQ(got[0].rfind("ERROR: Unknown command ", 0), 0u) << got[0];
@@ -111,9 +111,10 @@ TEST_F(Interpreter, SetBuiltInValues) {
         const char* content;
         const char* want;
     } cases[] = {
-        {"_DOW", "thursday"}, {"_dow", "thursday"}, {"_D", "9"},   {"_DD", "09"},
-        {"_M", "1"},          {"_MM", "01"},        {"_Y", "25"},  {"_YY", "2025"},
-        {"_HOMEDIR", "/jobs/"}, {"_WEEK", "_WEEK"},
+        {"_DOW", "thursday"}, {"_dow", "thursday"}, {"_D", "9"},
+        {"_DD", "09"},        {"_M", "1"},          {"_MM", "01"},
+        {"_Y", "25"},         {"_YY", "2025"},      {"_HOMEDIR", "/jobs/"},
+        {"_WEEK", "_WEEK"},
     };
     for (auto& c : cases) {
         run(std::string("SET;PIMBREL_BUILTIN;") + c.content + ";");

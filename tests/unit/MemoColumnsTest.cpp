@@ -37,10 +37,14 @@ TEST(MemoColumns, DecodesWellFormedUtf8AndRejectsTheRestByteByByte) {
         {"\xf4\x90\x80\x80", 0xFFFD, 1},  // past U+10FFFF
         {"\xf5\x80\x80\x80", 0xFFFD, 1},
         {"\xff", 0xFFFD, 1},
-        {"\xc3", 0xFFFD, 1},          // truncated at the end
-        {"\xe2\x82", 0xFFFD, 1},      // truncated at the end
-        {"\xe2\x82" "A", 0xFFFD, 1},  // bad continuation
-        {"\xc3" "A", 0xFFFD, 1},
+        {"\xc3", 0xFFFD, 1},      // truncated at the end
+        {"\xe2\x82", 0xFFFD, 1},  // truncated at the end
+        {"\xe2\x82"
+         "A",
+         0xFFFD, 1},  // bad continuation
+        {"\xc3"
+         "A",
+         0xFFFD, 1},
     };
     for (const auto& c : cases) {
         const TCodePoint cp = decodeUtf8At(c.bytes, 0);
@@ -57,7 +61,8 @@ TEST(MemoColumns, ControlCharactersAreShownAsControlPictures) {
         {0x00, 0x2400}, {U'\n', 0x240A}, {U'\r', 0x240D}, {0x1B, 0x241B}, {0x1F, 0x241F},
         {0x7F, 0x2421}, {U' ', U' '},    {U'A', U'A'},    {0xE9, 0xE9},   {0xFFFD, 0xFFFD},
     };
-    for (const auto& c : cases) EXPECT_EQ(displayedCodePoint(c.value), c.shown) << std::uint32_t(c.value);
+    for (const auto& c : cases)
+        EXPECT_EQ(displayedCodePoint(c.value), c.shown) << std::uint32_t(c.value);
 }
 
 TEST(MemoColumns, MeasureCountsCharactersAndTabStops) {
@@ -65,18 +70,12 @@ TEST(MemoColumns, MeasureCountsCharactersAndTabStops) {
         std::string text;
         std::uint64_t width;
     } cases[] = {
-        {"", 0},
-        {"abc", 3},
-        {"\t", 8},
-        {"a\tb", 9},
-        {"abcdefg\t", 8},
-        {"abcdefgh\t", 16},
-        {"\t\t", 16},
-        {"\xc3\xa9t\xc3\xa9", 3},
-        {"\xff\xfe", 2},
-        {"a\xe2\x82\xac\tb", 9},
-        {"\xe2\x82", 2},
-        {"\0\n"s, 2},
+        {"", 0},          {"abc", 3},
+        {"\t", 8},        {"a\tb", 9},
+        {"abcdefg\t", 8}, {"abcdefgh\t", 16},
+        {"\t\t", 16},     {"\xc3\xa9t\xc3\xa9", 3},
+        {"\xff\xfe", 2},  {"a\xe2\x82\xac\tb", 9},
+        {"\xe2\x82", 2},  {"\0\n"s, 2},
     };
     for (const auto& c : cases)
         EXPECT_EQ(TLineColumns::measure(c.text, nullptr), c.width)
@@ -106,7 +105,9 @@ TEST(MemoColumns, CellAtAndColumnOfByteAgree) {
 }
 
 TEST(MemoColumns, ByteInsideACharacterMapsToWhereItStarts) {
-    const std::string text = "a\xe2\x82\xac" "b";
+    const std::string text =
+        "a\xe2\x82\xac"
+        "b";
     const TLineColumns columns(text, {});
     EXPECT_EQ(columns.columnOfByte(1), 1u);
     EXPECT_EQ(columns.columnOfByte(2), 1u);

@@ -85,7 +85,7 @@ TEST_F(Expand, ReplacesPairsOfPercent) {
         {"100%%", "100"},
         {"50% DONE", "50% DONE"},  // a lone "%" stays
         {"%PIMBREL_T_A%%PIMBREL_T_A%", "alphaalpha"},
-        {"%PIMBREL_T_REF%", "alpha!"},  // a value's own reference is expanded in turn
+        {"%PIMBREL_T_REF%", "alpha!"},               // a value's own reference is expanded in turn
         {"%PIMBREL_T_HALF%PIMBREL_T_A%", "xalpha"},  // its "%" pairs with the next one
         {"no percent", "no percent"},
         {"%", "%"},
@@ -127,9 +127,9 @@ TEST_F(Datepart, GivesThePartsOfToday) {
         bool Long;
         const char* want;
     } cases[] = {
-        {'W', false, "thursday"}, {'w', true, "thursday"}, {'D', false, "9"}, {'D', true, "09"},
-        {'M', false, "1"},        {'M', true, "01"},       {'Y', false, "25"}, {'Y', true, "2025"},
-        {'Q', false, ""},
+        {'W', false, "thursday"}, {'w', true, "thursday"}, {'D', false, "9"},
+        {'D', true, "09"},        {'M', false, "1"},       {'M', true, "01"},
+        {'Y', false, "25"},       {'Y', true, "2025"},     {'Q', false, ""},
     };
     for (auto& c : cases) EXPECT_EQ(datepart(c.letter, c.Long), c.want) << c.letter << c.Long;
     at(2024, 12, 31, 2);

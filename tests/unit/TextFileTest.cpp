@@ -2,9 +2,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
 #include <QTemporaryDir>
 #include <fstream>
-#include <gtest/gtest.h>
 
 #include "platform/Errors.h"
 #include "platform/TextFile.h"
@@ -37,12 +37,14 @@ TEST_F(TextFile, LinesEndAtCrAndTheTextAtCtrlZ) {
     } cases[] = {
         {"", {}},
         {"a\r\nb\r\n", {"a", "b"}},
-        {"a\rb", {"a", "b"}},                     // CR alone ends a line
-        {"a\nb\r\n", {"a\nb"}},                    // LF alone stays in the line
-        {"a\r\n\r\n\r\nb", {"a", "", "", "b"}},    // empty lines
-        {"a\r\r\nb", {"a", "", "b"}},             // CR CR LF: two ends
-        {"a\r\nb\x1a\r\nc\r\n", {"a", "b"}},      // nothing behind Ctrl-Z
-        {"\x1a" "a", {}},
+        {"a\rb", {"a", "b"}},                    // CR alone ends a line
+        {"a\nb\r\n", {"a\nb"}},                  // LF alone stays in the line
+        {"a\r\n\r\n\r\nb", {"a", "", "", "b"}},  // empty lines
+        {"a\r\r\nb", {"a", "", "b"}},            // CR CR LF: two ends
+        {"a\r\nb\x1a\r\nc\r\n", {"a", "b"}},     // nothing behind Ctrl-Z
+        {"\x1a"
+         "a",
+         {}},
         {std::string("a\0b\r\n", 5), {std::string("a\0b", 3)}},
         {"\xff\xfe\r\n", {"\xff\xfe"}},
     };
@@ -62,7 +64,9 @@ TEST_F(TextFile, LinesHaveNoLengthLimit) {
 
 TEST_F(TextFile, RewindReadsFromTheFirstLineAgain) {
     platform::TTextFile f;
-    ASSERT_TRUE(f.open(write("one\r\ntwo\x1a" "three")));
+    ASSERT_TRUE(
+        f.open(write("one\r\ntwo\x1a"
+                     "three")));
     EXPECT_EQ(f.readLine(), "one");
     EXPECT_EQ(f.readLine(), "two");
     EXPECT_TRUE(f.eof());

@@ -36,8 +36,7 @@ std::string generatedLine(std::size_t i) {
     std::size_t length = (i * 7919) % 181;
     if (i % 997 == 500) length = kBigSizes[(i / 997) % std::size(kBigSizes)];
     std::string line(length, '\0');
-    for (std::size_t k = 0; k < length; ++k)
-        line[k] = static_cast<char>((i * 31 + k * 17) & 0xFF);
+    for (std::size_t k = 0; k < length; ++k) line[k] = static_cast<char>((i * 31 + k * 17) & 0xFF);
     return line;
 }
 
@@ -65,7 +64,7 @@ TEST(TextStore, KeepsEveryByteOfEveryLineExactly) {
         "a\0b\0"s,
         "line\nwith\nfeeds",
         "\r\n",
-        "\xff\xfe\x80\xc3",  // invalid UTF-8
+        "\xff\xfe\x80\xc3",   // invalid UTF-8
         "\xc3\xa9t\xc3\xa9",  // valid UTF-8
         std::string(1, '\0') + "\n\r\t\x7f",
         "",
@@ -119,10 +118,10 @@ TEST_F(TextStoreIndexes, LineFromCharGivesCrLfToTheLineItEnds) {
         std::int64_t ch;
         std::size_t line;
     } cases[] = {
-        {-100, 0}, {-1, 0}, {0, 0}, {1, 0}, {2, 0},  // CR after "ab"
+        {-100, 0}, {-1, 0}, {0, 0}, {1, 0},  {2, 0},  // CR after "ab"
         {3, 0},                                       // LF after "ab"
         {4, 1},    {5, 1},                            // the empty line's CR LF
-        {6, 2},    {8, 2},  {9, 2},  {10, 2}, {1 << 30, 2},
+        {6, 2},    {8, 2},  {9, 2}, {10, 2}, {1 << 30, 2},
     };
     for (const auto& c : cases) EXPECT_EQ(store.lineFromChar(c.ch), c.line) << "char " << c.ch;
 }

@@ -1,8 +1,8 @@
 // TTimer keeps a running count when nothing changes.
+#include <gtest/gtest.h>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTimer>
-#include <gtest/gtest.h>
 
 #include "platform/Timer.h"
 
