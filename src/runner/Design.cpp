@@ -13,10 +13,10 @@ std::vector<std::string> strings(const QJsonValue& v) {
 }
 
 TKeyDrawingType drawingType(const QString& name) {
+    if (name == "dtKeyShow") return dtKeyShow;
     if (name == "dtEventDraw") return dtEventDraw;
-    if (name == "dtBeginEnd") return dtBeginEnd;
     if (name == "dtBeginLineEnd") return dtBeginLineEnd;
-    return dtKeyShow;
+    return dtBeginEnd;  // the default of a rule
 }
 
 TColor namedColor(const QString& name, TColor fallback) {
@@ -70,18 +70,16 @@ QFont TFormDesign::font(const char* component) const {
     return font;
 }
 
-TDrawRules TFormDesign::colorRules(const char* component) const {
-    TDrawRules rules;
+void TFormDesign::loadColorRules(const char* component, TDrawRules& rules) const {
     for (const QJsonValue& v : object(component).value("colorRules").toArray()) {
         QJsonObject r = v.toObject();
-        TColorRule rule;
-        rule.KeyLineEndLst = strings(r.value("KeyLineEndLst"));
-        rule.KeyBegEndLst = strings(r.value("KeyBegEndLst"));
+        TColorRule& rule = rules.Add();
         rule.KeyDrawingType = drawingType(r.value("KeyDrawingType").toString());
-        rule.ZOrder = r.value("ZOrder").toInt(0);
-        rule.DefKeyColor = namedColor(r.value("DefKeyColor").toString(), clBlack);
-        rule.KeyBrushColor = namedColor(r.value("KeyBrushColor").toString(), clWindow);
-        rules.push_back(std::move(rule));
+        rule.ZOrder = std::uint8_t(r.value("ZOrder").toInt(0));
+        rule.DefKeyColor = namedColor(r.value("DefKeyColor").toString(), rule.DefKeyColor);
+        rule.KeyBrushColor = namedColor(r.value("KeyBrushColor").toString(), rule.KeyBrushColor);
+        rule.keywordLines() = strings(r.value("Keywords"));
+        rule.begEndLines() = strings(r.value("KeyBegEndLst"));
+        rule.lineEndLines() = strings(r.value("KeyLineEndLst"));
     }
-    return rules;
 }

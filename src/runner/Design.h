@@ -20,7 +20,8 @@ public:
     // The designed font at its pixel height; the nearest installed face
     // stands in where the designed one is missing.
     QFont font(const char* component) const;
-    TDrawRules colorRules(const char* component) const;
+    // Fills `rules` as loading a form does: settings and lines, unparsed.
+    void loadColorRules(const char* component, TDrawRules& rules) const;
 
 private:
     QJsonObject object(const char* component) const;

@@ -52,7 +52,7 @@ void TForm1::setupComponents() {
     Memo1->setFont(d.font("Memo1"));
     Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    Memo1->setColorRules(d.colorRules("Memo1"));
+    d.loadColorRules("Memo1", Memo1->ColorRules());
     layout->addWidget(Memo1, 1);
 
     Panel1 = new platform::TPanel(this);

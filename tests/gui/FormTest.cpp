@@ -82,7 +82,7 @@ TEST_F(Window, ComponentsHaveTheirDesignedSettings) {
 TEST_F(Window, MemoHasTheSixDesignedColourRules) {
     makeForm({});
     const TDrawRules& r = form->Memo1->ColorRules();
-    ASSERT_EQ(r.size(), 6u);
+    ASSERT_EQ(r.Count(), 6);
     struct {
         const char* key;
         bool lineEnd;
@@ -98,12 +98,12 @@ TEST_F(Window, MemoHasTheSixDesignedColourRules) {
         {"<:", true, dtBeginLineEnd, 0, 0x808000, 0x000000},
     };
     for (std::size_t i = 0; i < 6; ++i) {
-        const auto& list = want[i].lineEnd ? r[i].KeyLineEndLst : r[i].KeyBegEndLst;
+        const auto& list = want[i].lineEnd ? r[int(i)].KeyLineEndLst() : r[int(i)].KeyBegEndLst();
         EXPECT_EQ(list, std::vector<std::string>{want[i].key}) << i;
-        EXPECT_EQ(r[i].KeyDrawingType, want[i].type) << i;
-        EXPECT_EQ(r[i].ZOrder, want[i].z) << i;
-        EXPECT_EQ(r[i].DefKeyColor, want[i].color) << i;
-        EXPECT_EQ(r[i].KeyBrushColor, want[i].brush) << i;
+        EXPECT_EQ(r[int(i)].KeyDrawingType, want[i].type) << i;
+        EXPECT_EQ(r[int(i)].ZOrder, want[i].z) << i;
+        EXPECT_EQ(r[int(i)].DefKeyColor, want[i].color) << i;
+        EXPECT_EQ(r[int(i)].KeyBrushColor, want[i].brush) << i;
     }
 }
 

@@ -1,0 +1,181 @@
+// FindKeys: where one rule's keys lie between the scan start and the cut.
+// Every search is bounded by the cut itself, so a NUL inside the text is an
+// ordinary character and nothing past the cut is ever read.
+#include <algorithm>
+#include <cstring>
+#include <limits>
+
+#include "colorlog/ColMemo.h"
+
+namespace {
+
+// The at sign and A to Z, a to z; digits, "_" and bytes above 127 are not.
+bool isLetter(char c) {
+    auto u = static_cast<unsigned char>(c);
+    return (u >= 64 && u <= 90) || (u >= 97 && u <= 122);
+}
+
+const char* search(const char* from, const char* end, const std::string& key) {
+    if (key.empty() || from >= end || std::size_t(end - from) < key.size()) return nullptr;
+    auto* hit = static_cast<const char*>(::memmem(from, std::size_t(end - from), key.data(), key.size()));
+    return hit;
+}
+
+const char* findCrLf(const char* from, const char* end) {
+    for (const char* p = from; p + 1 < end; ++p) {
+        p = static_cast<const char*>(std::memchr(p, '\r', std::size_t(end - p)));
+        if (!p || p + 1 >= end) return nullptr;
+        if (p[1] == '\n') return p;
+    }
+    return nullptr;
+}
+
+std::int32_t saturate(std::int64_t v) {
+    return std::int32_t(std::clamp<std::int64_t>(v, std::numeric_limits<std::int32_t>::min(),
+                                                 std::numeric_limits<std::int32_t>::max()));
+}
+
+}  // namespace
+
+int TColorRule::write(int Index, TKeyDescrList& List, const TKeyDescr& d, bool widen) {
+    TKeyDescr& r = List.at(Index);
+    r = d;
+    if (widen && FMemo) FMemo->widenCoveredRange(d.StartPos, d.EndPos);
+    return Index + 1;
+}
+
+int TColorRule::FindKeys(int Index, const char* Text, const char* FromPos, int Limit,
+                         TKeyDescrList& List) {
+    FOpenAt = nullptr;
+    if (!Text || !FromPos || Limit < 0 || FromPos < Text || FromPos > Text + Limit) return Index;
+    const char* cut = Text + Limit;
+    switch (KeyDrawingType) {
+        case dtKeyShow: return findKeywords(Index, Text, FromPos, cut, List);
+        case dtEventDraw: return findEventKeys(Index, Text, FromPos, List);
+        case dtBeginEnd:
+        case dtBeginLineEnd: return findRanges(Index, Text, FromPos, cut, List);
+    }
+    return Index;
+}
+
+int TColorRule::findKeywords(int Index, const char* Text, const char* FromPos, const char* cut,
+                             TKeyDescrList& List) {
+    std::string trimmedKeys = FKeyString;
+    std::size_t b = trimmedKeys.find_first_not_of(" \t\r\n");
+    std::size_t e = trimmedKeys.find_last_not_of(" \t\r\n");
+    if (b == std::string::npos || e - b + 1 < 3) return Index;
+
+    // Without case, the stretch is upper-cased once per scan, into a buffer
+    // that only grows.
+    const std::size_t length = std::size_t(cut - FromPos);
+    const char* area = FromPos;
+    if (!KeyCase) {
+        if (FUpperText.size() < length + 1) FUpperText.resize(length + 1);
+        for (std::size_t i = 0; i < length; ++i) {
+            char c = FromPos[i];
+            FUpperText[i] = (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c;
+        }
+        FUpperText[length] = '\0';
+        area = FUpperText.data();
+    }
+    const char* areaEnd = area + length;
+    // The character before the area: from the text with case, none in the copy.
+    const char* before = KeyCase ? Text : area;
+    const std::int64_t base = std::int64_t(textBase()) + (FromPos - Text);
+
+    // "*" key "*+" index "*" ... ; a keyword's text ends at the next "*".
+    std::size_t pos = 1;
+    while (pos < FKeyString.size()) {
+        std::size_t star = FKeyString.find('*', pos);
+        if (star == std::string::npos || star + 3 >= FKeyString.size()) break;
+        FKeyBuf.assign(FKeyString, pos, star - pos);
+        int colorIndex = static_cast<unsigned char>(FKeyString[star + 2]);
+        pos = star + 4;
+        const std::size_t r = FKeyBuf.size();
+        if (r == 0 || colorIndex < 1 || colorIndex > kColorTableSize) continue;
+        for (const char* s = search(area, areaEnd, FKeyBuf); s; s = search(s + r, areaEnd, FKeyBuf)) {
+            if (!PartWord) {
+                bool letterBefore = s > before && isLetter(s[-1]);
+                bool letterAfter = s + r < areaEnd && isLetter(s[r]);
+                if (letterBefore || letterAfter) continue;
+            }
+            TKeyDescr d;
+            d.KeyPriority = ZOrder;
+            d.StartPos = saturate(base + (s - area));
+            d.EndPos = saturate(std::int64_t(d.StartPos) + std::int64_t(r) - 1);
+            d.KeyColor = FColorTable[std::size_t(colorIndex - 1)];
+            d.KeyEvent = true;
+            Index = write(Index, List, d);
+        }
+    }
+    return Index;
+}
+
+// TextBase() of the owner, 0 without one.
+std::int32_t TColorRule::textBase() const { return FMemo ? FMemo->TextBase() : 0; }
+
+int TColorRule::findRanges(int Index, const char* Text, const char* FromPos, const char* cut,
+                           TKeyDescrList& List) {
+    if (!FRanges) return Index;
+    const std::int64_t base = textBase();
+    auto indexOf = [&](const char* p) { return saturate(base + (p - Text)); };
+    const char* P = FromPos;
+    while (P <= cut) {
+        int winner = -1;
+        for (int i = 0; i < FRangeCount && !FRanges[std::size_t(i)].BegKey.empty(); ++i) {
+            TRangeKey& e = FRanges[std::size_t(i)];
+            e.FoundAt = search(P, cut, e.BegKey);
+            if (e.FoundAt && (winner < 0 || e.FoundAt < FRanges[std::size_t(winner)].FoundAt))
+                winner = i;
+        }
+        if (winner < 0) break;
+        const TRangeKey& e = FRanges[std::size_t(winner)];
+        const char* B = e.FoundAt;
+        TKeyDescr d;
+        d.KeyPriority = ZOrder;
+        d.StartPos = indexOf(B);
+        if (KeyDrawingType == dtBeginEnd) {
+            // From the character after the begin key's first: "/*/" is a
+            // complete range of "/*" and "*/".
+            const char* E = search(B + 1, cut, e.EndKey);
+            if (!E) {
+                List.at(Index).StartPos = TKeyDescr::kFree;  // reused by the next pass
+                FOpenAt = B;
+                return Index;
+            }
+            d.EndPos = saturate(std::int64_t(indexOf(E)) + std::int64_t(e.EndKey.size()) - 1);
+            P = E + 1;
+        } else {
+            const char* L = findCrLf(B, cut);
+            if (!L) L = cut;
+            d.EndPos = saturate(std::int64_t(indexOf(L)) - 1 + std::int64_t(e.EndKey.size()));
+            P = L + 1;
+        }
+        d.KeyColor = e.KeyColor;
+        d.KeyEvent = false;
+        Index = write(Index, List, d);
+    }
+    return Index;
+}
+
+int TColorRule::findEventKeys(int Index, const char* Text, const char* FromPos,
+                              TKeyDescrList& List) {
+    if (!FMemo || FMemo->ColorLimMax() <= 0) return Index;
+    std::vector<TKeyDescr>& buf = FMemo->FDrawBuf;
+    std::fill(buf.begin(), buf.end(), TKeyDescr{0, 0, 0, 0, false});
+    int count = 0;
+    if (FMemo->OnDraw) FMemo->OnDraw(this, FromPos, std::span<TKeyDescr>(buf), count);
+    const std::int64_t base = std::int64_t(textBase()) + (FromPos - Text);
+    const int n = std::min(count, FMemo->ColorLimMax());
+    for (int k = 0; k < n; ++k) {
+        const TKeyDescr& rec = buf[std::size_t(k)];
+        TKeyDescr d;
+        d.KeyPriority = rec.KeyPriority != 0 ? rec.KeyPriority : ZOrder;
+        d.StartPos = saturate(base + rec.StartPos);
+        d.EndPos = saturate(base + rec.EndPos);
+        d.KeyColor = rec.KeyColor;
+        d.KeyEvent = false;
+        Index = write(Index, List, d, d.StartPos >= 0);
+    }
+    return Index;
+}
