@@ -70,3 +70,13 @@ const char* usageText() {
            "  --version      show the version\n"
            "  /?             list the script commands\n";
 }
+
+bool colorWanted(TColorChoice choice, bool stdoutIsTerminal, const std::string& noColor,
+                 const std::string& term) {
+    switch (choice) {
+        case TColorChoice::Always: return true;
+        case TColorChoice::Never: return false;
+        case TColorChoice::Auto: break;
+    }
+    return stdoutIsTerminal && noColor.empty() && term != "dumb";
+}

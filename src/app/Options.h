@@ -22,3 +22,8 @@ TOptions parseOptions(const std::vector<std::string>& argv);
 
 // The usage text for --help and for a wrong command line.
 const char* usageText();
+
+// Whether the terminal gets colours: always, never, or with auto only on a
+// terminal that is not "dumb" and while NO_COLOR is unset or empty.
+bool colorWanted(TColorChoice choice, bool stdoutIsTerminal, const std::string& noColor,
+                 const std::string& term);

@@ -10,8 +10,11 @@
 #include <memory>
 
 #include "app/Options.h"
+#include "colorlog/ColMemo.h"
+#include "colorlog/TerminalPainter.h"
 #include "platform/CommandLine.h"
 #include "platform/Dialogs.h"
+#include "platform/Environment.h"
 #include "platform/OutputStream.h"
 #include "platform/Signals.h"
 #include "platform/StdinLines.h"
@@ -93,8 +96,21 @@ int main(int argc, char** argv) {
     });
     if (logFile) Form1.addLogSink([&logFile](std::string_view line) { logFile->writeLine(line); });
 
+    std::unique_ptr<TTerminalPainter> painter;
     std::unique_ptr<TConsoleFront> front;
-    if (console) front = std::make_unique<TConsoleFront>(Form1, input, output);
+    if (console) {
+        if (colorWanted(options.color, output.isTerminal(), platform::getEnv("NO_COLOR"),
+                        platform::getEnv("TERM"))) {
+            std::string depth = platform::getEnv("COLORTERM");
+            painter = std::make_unique<TTerminalPainter>(
+                Form1.Memo1->ColorRules(), depth == "truecolor" || depth == "24bit"
+                                               ? TTerminalPainter::Depth::TrueColor
+                                               : TTerminalPainter::Depth::Colors16);
+        }
+        TConsoleFront::Painter paint;
+        if (painter) paint = [&painter](std::string_view line) { return painter->paint(line); };
+        front = std::make_unique<TConsoleFront>(Form1, input, output, std::move(paint));
+    }
 
     platform::TSignalWatcher watcher;
     QObject::connect(&watcher, &platform::TSignalWatcher::raised, &Form1, [&Form1](int signo) {

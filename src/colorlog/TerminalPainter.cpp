@@ -1,0 +1,122 @@
+// ANSI colouring of log lines by the colour rules.
+#include "colorlog/TerminalPainter.h"
+
+#include <algorithm>
+
+namespace {
+// The 16 colours a terminal's SGR codes stand for, in code order.
+constexpr TColor kAnsi16[16] = {
+    clBlack, clMaroon, clGreen, clOlive, clNavy, clPurple, clTeal, clSilver,
+    clGray,  clRed,    clLime,  clYellow, clBlue, clFuchsia, clAqua, clWhite,
+};
+
+// The line that opened a range is carried to later lines only up to this
+// length; a longer one is coloured line by line, as the window's look-back
+// would see it.
+constexpr std::size_t kMaxContext = 256 * 1024;
+
+bool isSystemColor(TColor c) { return (c & 0xFF000000u) == 0x80000000u; }
+
+// Priorities that a terminal draws alike: the plain ones, and each of the
+// three with a meaning of their own (underlined, filled, left alone).
+int drawClass(std::uint8_t priority) { return priority >= 254 ? 254 : priority >= 252 ? priority : 0; }
+
+int distance(TColor a, TColor b) {
+    int d = 0;
+    for (int shift = 0; shift < 24; shift += 8) {
+        int x = int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF);
+        d += x * x;
+    }
+    return d;
+}
+}  // namespace
+
+TTerminalPainter::TTerminalPainter(const TDrawRules& rules, Depth depth) : depth_(depth) {
+    rules_.Assign(rules);
+}
+
+int TTerminalPainter::ansiCode(TColor color) {
+    int best = 0;
+    for (int i = 1; i < 16; ++i)
+        if (distance(kAnsi16[i], color) < distance(kAnsi16[best], color)) best = i;
+    return best < 8 ? 30 + best : 90 + best - 8;
+}
+
+std::string TTerminalPainter::escape(TColor color, std::uint8_t priority) const {
+    // 254 and 255 leave the text as it is; system colours are the
+    // terminal's own.
+    if (priority >= 254 || isSystemColor(color)) return {};
+    std::string sgr;
+    if (depth_ == Depth::TrueColor) {
+        std::string rgb = std::to_string(color & 0xFF) + ";" + std::to_string((color >> 8) & 0xFF) +
+                          ";" + std::to_string((color >> 16) & 0xFF);
+        sgr = "38;2;" + rgb;
+        if (priority == 253) sgr += ";48;2;" + rgb;
+    } else {
+        int code = ansiCode(color);
+        sgr = std::to_string(code);
+        if (priority == 253) sgr += ";" + std::to_string(code + 10);
+    }
+    if (priority == 252) sgr += ";4";  // hot-spot text: underlined
+    return "\x1b[" + sgr + "m";
+}
+
+std::string TTerminalPainter::paint(std::string_view line) {
+    std::string text = context_;
+    const std::size_t lineStart = text.size();
+    text.append(line);
+
+    owner_.resetCoveredRange();
+    list_.markAllFree();
+    rules_.ParseRules();
+    int used = 0;
+    const char* openAt = nullptr;
+    for (int r = 0; r < rules_.Count(); ++r) {
+        TColorRule& rule = rules_[r];
+        if (!rule.Enabled) continue;
+        used = rule.FindKeys(used, text.data(), text.data(), int(text.size()), list_);
+        if (rule.OpenRangeAt() && (!openAt || rule.OpenRangeAt() < openAt)) openAt = rule.OpenRangeAt();
+    }
+
+    // Per character of this line, the highest priority wins; between equal
+    // ones the record written later.
+    cells_.assign(line.size(), Cell{});
+    for (int i = 0; i < used && i < list_.Count(); ++i) {
+        const TKeyDescr& d = list_[i];
+        if (d.StartPos == TKeyDescr::kFree || d.StartPos < 0 || d.EndPos == TKeyDescr::kFree ||
+            d.EndPos < d.StartPos)
+            continue;
+        std::int64_t from = std::max<std::int64_t>(d.StartPos, std::int64_t(lineStart));
+        std::int64_t to = std::min<std::int64_t>(d.EndPos, std::int64_t(text.size()) - 1);
+        for (std::int64_t c = from; c <= to; ++c) {
+            Cell& cell = cells_[std::size_t(c) - lineStart];
+            if (cell.priority > d.KeyPriority) continue;
+            cell = Cell{d.KeyColor, d.KeyPriority, true};
+        }
+    }
+
+    std::string out;
+    out.reserve(line.size() + 16);
+    std::size_t i = 0;
+    while (i < line.size()) {
+        std::size_t j = i + 1;
+        const Cell& c = cells_[i];
+        while (j < line.size() && cells_[j].covered == c.covered && cells_[j].color == c.color &&
+               drawClass(cells_[j].priority) == drawClass(c.priority))
+            ++j;
+        std::string esc = c.covered ? escape(c.color, c.priority) : std::string();
+        out += esc;
+        out.append(line.substr(i, j - i));
+        if (!esc.empty()) out += "\x1b[0m";
+        i = j;
+    }
+
+    // While a range is open, only the line that opened it matters to later
+    // lines: whether the range closes depends on its begin and the line
+    // being painted, not on the lines between.
+    if (!openAt)
+        context_.clear();
+    else if (openAt >= text.data() + lineStart)
+        context_ = line.size() < kMaxContext ? std::string(line) + "\r\n" : std::string();
+    return out;
+}
