@@ -34,16 +34,24 @@ void TStdinLines::request(Reply reply) {
 }
 
 std::optional<std::string> TStdinLines::waitLine() {
-    std::optional<std::string> result;
-    bool done = false;
+    // The loop may end before a line comes (the program is told to quit):
+    // the reply then must not reach this frame any more.
+    struct Wait {
+        std::optional<std::string> line;
+        bool done = false;
+        QEventLoop* loop = nullptr;
+    };
+    auto wait = std::make_shared<Wait>();
     QEventLoop loop;
-    request([&](std::optional<std::string> line) {
-        result = std::move(line);
-        done = true;
-        loop.quit();
+    wait->loop = &loop;
+    request([wait](std::optional<std::string> line) {
+        wait->line = std::move(line);
+        wait->done = true;
+        if (wait->loop) wait->loop->quit();
     });
-    if (!done) loop.exec();
-    return result;
+    if (!wait->done) loop.exec();
+    wait->loop = nullptr;
+    return wait->done ? std::move(wait->line) : std::nullopt;
 }
 
 void TStdinLines::readSome() {

@@ -82,9 +82,15 @@ bool TTextFile::eof() {
 
 std::string TTextFile::readLine() {
     std::string line;
-    if (fd_ < 0 || ctrlZ_) return line;
+    readLine(line);
+    return line;
+}
+
+void TTextFile::readLine(std::string& line) {
+    line.clear();
+    if (fd_ < 0 || ctrlZ_) return;
     for (;;) {
-        if (pos_ == len_ && !fill()) return line;
+        if (pos_ == len_ && !fill()) return;
         const char* start = buf_.data() + pos_;
         const char* end = buf_.data() + len_;
         const char* stop = start;
@@ -94,12 +100,12 @@ std::string TTextFile::readLine() {
         if (stop == end) continue;
         if (*stop == kCtrlZ) {
             ctrlZ_ = true;
-            return line;
+            return;
         }
         ++pos_;  // the CR
-        if (pos_ == len_ && !fill()) return line;
+        if (pos_ == len_ && !fill()) return;
         if (buf_[pos_] == kLF) ++pos_;
-        return line;
+        return;
     }
 }
 

@@ -26,6 +26,7 @@ public:
     // These throw EInOutError when the file can no longer be read.
     bool eof();
     std::string readLine();
+    void readLine(std::string& line);  // into a buffer that is reused
     void rewind();
 
     // The descriptor, for tests that break the file behind its back.

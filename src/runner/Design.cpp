@@ -56,6 +56,18 @@ TColor TFormDesign::color(const char* component, const char* key, TColor fallbac
     return namedColor(object(component).value(key).toString(), fallback);
 }
 
+QStringList TFormDesign::list(const char* component, const char* key) const {
+    QStringList out;
+    for (const QJsonValue& v : object(component).value(key).toArray()) out << v.toString();
+    return out;
+}
+
+QList<QJsonObject> TFormDesign::items(const char* component) const {
+    QList<QJsonObject> out;
+    for (const QJsonValue& v : object(component).value("items").toArray()) out << v.toObject();
+    return out;
+}
+
 QFont TFormDesign::font(const char* component) const {
     QJsonObject f = object(component).value("font").toObject();
     QFont font;

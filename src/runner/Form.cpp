@@ -107,6 +107,7 @@ void TForm1::setupComponents() {
     Runnow1->setObjectName("Runnow1");
     Icon1 = PopupMenu1->addMenu("Icon");
     Icon1->setObjectName("Icon1");
+    setupIconMenu();
     Exit1 = PopupMenu1->addAction("Exit");
     Exit1->setObjectName("Exit1");
     connect(Runnow1, &QAction::triggered, this, &TForm1::Runnow1Click);
@@ -121,6 +122,7 @@ void TForm1::setupComponents() {
     Tray1->setMinimizeToTray(d.flag("Tray1", "minimizeToTray"));
     Tray1->setPopupMenu(PopupMenu1);
     Tray1->setVisible(d.flag("Tray1", "visible"));
+    showTrayIcon();
 }
 
 void TForm1::FormCreate() {
@@ -190,6 +192,7 @@ void TForm1::closeEvent(QCloseEvent* event) {
     event->accept();
     if (closing_) return;
     closing_ = true;
+    ++runId_;
     Timer1->setEnabled(false);
     Timer2->setEnabled(false);
     emit closed(exitCode_);

@@ -17,18 +17,18 @@ struct TCommandTable {
 // of it: IF and ASK turn the line into a GOTO, which the GOTO test after them
 // carries out within the same line. ORDER COMMANDS
 const TCommandTable TCommandTable::kAll[23] = {
-    {"IF", nullptr},
-    {"ASK", nullptr},
-    {"INPUT", nullptr},
-    {"GOTO", nullptr},
+    {"IF", &TForm1::cmdIf},
+    {"ASK", &TForm1::cmdAsk},
+    {"INPUT", &TForm1::cmdInput},
+    {"GOTO", &TForm1::cmdGoto},
     {"SET", &TForm1::cmdSet},
-    {"LABEL", nullptr},
+    {"LABEL", &TForm1::cmdLabel},
     {"HELP", &TForm1::cmdHelp},
     {"COPYNEW", nullptr},
     {"COPY", nullptr},
     {"RUN", nullptr},
     {"RUNDOS", nullptr},
-    {"PAUSE", nullptr},
+    {"PAUSE", &TForm1::cmdPause},
     {"CREATE", nullptr},
     {"WRITE", nullptr},
     {"DEL", nullptr},
@@ -38,8 +38,8 @@ const TCommandTable TCommandTable::kAll[23] = {
     {"SHOW", &TForm1::cmdShow},
     {"SAY", &TForm1::cmdSay},
     {"QUIT", &TForm1::cmdQuit},
-    {"REPEAT", nullptr},
-    {"ICON", nullptr},
+    {"REPEAT", &TForm1::cmdRepeat},
+    {"ICON", &TForm1::cmdIcon},
 };
 
 namespace {
@@ -155,10 +155,14 @@ void TForm1::Operation(std::string Line) {
     std::string rest = Line;
     std::string word = upstr(cutField(rest));
     bool handled = false;
+    const unsigned run = runId_;
     for (const TCommandTable& c : TCommandTable::kAll) {
         if (word != c.name || !c.run) continue;
         handled = true;
         if (!(this->*c.run)(word, rest)) return;
+        // A modal box let "Run now", the repeat or "Exit" in: this line
+        // belongs to a run that is gone.
+        if (run != runId_) return;
     }
     if (!handled) log("ERROR: Unknown command " + word + "(" + rest + ")");
     Ready_ = true;

@@ -14,6 +14,7 @@ void TForm1::showEvent(QShowEvent* event) {
 void TForm1::FormShow() {
     if (Timer2->Enabled() || !StartPending_) return;
     StartPending_ = false;
+    ++runId_;
     log("Pimbrel start...");
     std::string name = commandLine_.ParamStr(1);
     log(name);

@@ -105,13 +105,24 @@ private:
     void Button1MouseDown();
     void Button1MouseUp();
     void regbutt1Click();
+    void MenuColor(QAction* Sender);
 
     void setupComponents();
+    void setupIconMenu();
+    void showTrayIcon();  // the window and the application take Tray1's icon
     void setButton1(const char* caption);  // enabled, with a caption
     void haltRun();
 
     // Commands: each gets the command word and the rest of the line; false
     // ends the line at once with Ready clear.
+    bool cmdIf(std::string& word, std::string& rest);
+    bool cmdAsk(std::string& word, std::string& rest);
+    bool cmdInput(std::string& word, std::string& rest);
+    bool cmdGoto(std::string& word, std::string& rest);
+    bool cmdLabel(std::string& word, std::string& rest);
+    bool cmdPause(std::string& word, std::string& rest);
+    bool cmdRepeat(std::string& word, std::string& rest);
+    bool cmdIcon(std::string& word, std::string& rest);
     bool cmdSet(std::string& word, std::string& rest);
     bool cmdHelp(std::string& word, std::string& rest);
     bool cmdShow(std::string& word, std::string& rest);
@@ -124,6 +135,9 @@ private:
     std::vector<std::function<void(std::string_view)>> logSinks_;
     int exitCode_ = 0;
     bool closing_ = false;
+    // Counts the starts of runs (and the close): a line whose modal box
+    // outlived its run sees the count change and is abandoned.
+    unsigned runId_ = 0;
 
     bool Waiting_ = false;
     bool Finished_ = false;
@@ -131,6 +145,12 @@ private:
     bool StartPending_ = false;
     platform::TTextFile ScriptFile;
 };
+
+// The interval REPEAT gives Timer2: minutes times 60 000 in 32 bits, taken
+// as unsigned milliseconds.
+std::uint32_t repeatInterval(const std::string& minutes);
+// The image of Tray1's image list that ICON selects for an upper-cased name.
+int iconIndex(const std::string& color);
 
 // Cuts the next ";"-closed field off `rest`: empty, with `rest` unchanged,
 // when no ";" is left.
