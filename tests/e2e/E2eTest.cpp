@@ -218,6 +218,37 @@ TEST(ConsoleMode, Sigusr1RunsTheScriptAgain) {
     EXPECT_EQ(p.exitCode(), 0);
 }
 
+// A script with REPEAT waits hidden at its end; SIGUSR1 runs it again at
+// once, and the repeat pending from each run is dropped by the next.
+TEST(ConsoleMode, RepeatWaitsAndSigusr1RunsAgain) {
+    QTemporaryDir dir;
+    QString script = dir.filePath("repeat.pmb");
+    QFile f(script);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("SAY;run;\r\nREPEAT;1;\r\n");
+    f.close();
+    QProcess p;
+    p.setProcessEnvironment(consoleEnvironment());
+    p.start(kBinary, {script});
+    ASSERT_TRUE(p.waitForStarted());
+    QByteArray out;
+    auto waitFor = [&](int count) {
+        while (out.count("Repeat after 1 min.\n") < count && p.waitForReadyRead(10000))
+            out += p.readAll();
+        return out.count("Repeat after 1 min.\n") == count;
+    };
+    ASSERT_TRUE(waitFor(1));
+    EXPECT_FALSE(p.waitForFinished(300)) << "a pending repeat keeps the program waiting";
+    ::kill(pid_t(p.processId()), SIGUSR1);
+    ASSERT_TRUE(waitFor(2));
+    ::kill(pid_t(p.processId()), SIGUSR1);
+    ASSERT_TRUE(waitFor(3));
+    EXPECT_EQ(out.count("Pimbrel start...\n"), 3);
+    ::kill(pid_t(p.processId()), SIGTERM);
+    ASSERT_TRUE(p.waitForFinished(10000));
+    EXPECT_EQ(p.exitCode(), 128 + SIGTERM);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {

@@ -241,3 +241,87 @@ TEST_F(Window, ExitEndsTheProgramWhateverTheRunnerDoes) {
 }
 
 }  // namespace
+
+namespace {
+
+class Dialogue : public Window {};
+
+TEST_F(Dialogue, ContinueLetsThePausedRunGoOn) {
+    makeForm({script("p.pmb", "PAUSE;\r\nSAY;after;\r\n")});
+    showWithoutTicks();
+    tick();
+    EXPECT_EQ(logLines().back(), "Paused...");
+    EXPECT_TRUE(form->Waiting());
+    EXPECT_EQ(form->Button1->text(), "Continue");
+    tick();
+    EXPECT_EQ(logLines().back(), "Paused...") << "no line runs while waiting";
+    QTest::mouseClick(form->Button1, Qt::LeftButton);
+    EXPECT_FALSE(form->Waiting());
+    EXPECT_FALSE(form->Button1->isEnabled());
+    tick();
+    EXPECT_EQ(logLines().back(), "after");
+}
+
+TEST_F(Dialogue, AskIsAnsweredByTheDialogProvider) {
+    dialogs.push({.yes = true});
+    dialogs.push({.yes = false});
+    makeForm({script("a.pmb", "ASK;go on?;there;\r\nSAY;skipped;\r\nLABEL;THERE;\r\n"
+                              "ASK;again?;;\r\nSAY;end;\r\n")});
+    showWithoutTicks();
+    tick();
+    EXPECT_EQ(dialogs.lastCaption(), "Pimbrel");
+    EXPECT_EQ(dialogs.lastText(), "GO ON?");
+    tick();
+    tick();
+    tick();
+    Lines log = logLines();
+    EXPECT_EQ(std::vector<std::string>(log.begin() + 2, log.end()),
+              (Lines{"Query: GO ON?", "RESULT: Answer is \"Yes\"", "Go to THERE", " :THERE",
+                     "Query: AGAIN?", "RESULT: Answer is \"No\"", "end"}));
+}
+
+TEST_F(Dialogue, ARepeatTickDuringAnOpenQuestionRestartsTheRun) {
+    // The box stays open for 300 ms; the repeat fires after 50.
+    dialogs.push({.yes = true, .openForMs = 300});
+    std::string path = script("r.pmb", "ASK;wait;LATER;\r\nSAY;never;\r\nLABEL;LATER;\r\n");
+    makeForm({path});
+    showWithoutTicks();
+    form->Timer2->setInterval(50);
+    form->Timer2->setEnabled(true);
+    tick();
+    EXPECT_FALSE(form->Timer2->Enabled()) << "the tick restarted the run";
+    Lines log = logLines();
+    ASSERT_GE(log.size(), 5u);
+    EXPECT_EQ(Lines(log.begin() + 2, log.begin() + 5), (Lines{"Query: WAIT", "Pimbrel start...", path}));
+    // The new run went on meanwhile; the abandoned line's answer is dropped.
+    EXPECT_EQ(std::count(log.begin(), log.end(), "RESULT: Answer is \"Yes\""), 0);
+}
+
+TEST_F(Dialogue, InputStoresTheTypedTextAndCancelGivesNothing) {
+    dialogs.push({.confirmed = true, .text = "Ann"});
+    dialogs.push({.confirmed = false, .text = "ignored"});
+    makeForm({script("i.pmb", "")});
+    EXPECT_EQ(run("INPUT;Your name;PIMBREL_NAME;"),
+              (Lines{"Input: YOUR NAME for PIMBREL_NAME", "Set PIMBREL_NAME=Ann"}));
+    EXPECT_EQ(run("SAY;%pimbrel_name%;"), (Lines{"Ann"}));
+    EXPECT_EQ(run("INPUT;Again;PIMBREL_NAME;"),
+              (Lines{"Input: AGAIN for PIMBREL_NAME", "Set PIMBREL_NAME="}));
+}
+
+TEST_F(Dialogue, AScriptWithRepeatHidesAtItsEndAndRunsAgainOnTheTick) {
+    std::string path = script("rep.pmb", "REPEAT;1;\r\n");
+    makeForm({path});
+    QSignalSpy closed(form.get(), &TForm1::closed);
+    showWithoutTicks();
+    tick();
+    EXPECT_EQ(closed.count(), 0) << "a pending repeat keeps the program";
+    EXPECT_FALSE(form->Timer1->Enabled());
+    EXPECT_TRUE(form->isMinimized() || form->isHidden());
+    emit form->Timer2->OnTimer();
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_FALSE(form->isMinimized());
+    Lines log = logLines();
+    EXPECT_EQ(std::count(log.begin(), log.end(), "Pimbrel start..."), 2);
+}
+
+}  // namespace
