@@ -93,8 +93,11 @@ void TTextFile::readLine(std::string& line) {
         if (pos_ == len_ && !fill()) return;
         const char* start = buf_.data() + pos_;
         const char* end = buf_.data() + len_;
-        const char* stop = start;
-        while (stop != end && *stop != kCR && *stop != kCtrlZ) ++stop;
+        // The first CR or Ctrl-Z: two memchr over the line beat a byte loop.
+        auto* cr = static_cast<const char*>(std::memchr(start, kCR, std::size_t(end - start)));
+        const char* limit = cr ? cr : end;
+        auto* z = static_cast<const char*>(std::memchr(start, kCtrlZ, std::size_t(limit - start)));
+        const char* stop = z ? z : limit;
         line.append(start, stop);
         pos_ += std::size_t(stop - start);
         if (stop == end) continue;
