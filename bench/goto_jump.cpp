@@ -21,7 +21,9 @@ namespace {
 constexpr int kLines = 100000;
 constexpr int kJumps = 1000;
 
-double msSince(const QElapsedTimer& t) { return double(t.nsecsElapsed()) / 1e6; }
+double msSince(const QElapsedTimer& t) {
+    return double(t.nsecsElapsed()) / 1e6;
+}
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -56,12 +58,14 @@ int main(int argc, char** argv) {
     double pass = msSince(t) / 100;
 
     std::ifstream raw(path, std::ios::binary);
-    std::vector<char> bytes((std::istreambuf_iterator<char>(raw)), std::istreambuf_iterator<char>());
+    std::vector<char> bytes((std::istreambuf_iterator<char>(raw)),
+                            std::istreambuf_iterator<char>());
     t.restart();
     std::size_t ends = 0;
     for (int i = 0; i < 100; ++i)
-        for (const char* p = bytes.data(); (p = static_cast<const char*>(std::memchr(
-                                                p, '\r', std::size_t(bytes.data() + bytes.size() - p))));
+        for (const char* p = bytes.data();
+             (p = static_cast<const char*>(
+                  std::memchr(p, '\r', std::size_t(bytes.data() + bytes.size() - p))));
              ++p)
             ++ends;
     double floor = msSince(t) / 100;

@@ -74,9 +74,12 @@ const char* usageText() {
 bool colorWanted(TColorChoice choice, bool stdoutIsTerminal, const std::string& noColor,
                  const std::string& term) {
     switch (choice) {
-        case TColorChoice::Always: return true;
-        case TColorChoice::Never: return false;
-        case TColorChoice::Auto: break;
+        case TColorChoice::Always:
+            return true;
+        case TColorChoice::Never:
+            return false;
+        case TColorChoice::Auto:
+            break;
     }
     return stdoutIsTerminal && noColor.empty() && term != "dumb";
 }

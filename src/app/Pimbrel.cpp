@@ -102,10 +102,10 @@ int main(int argc, char** argv) {
         if (colorWanted(options.color, output.isTerminal(), platform::getEnv("NO_COLOR"),
                         platform::getEnv("TERM"))) {
             std::string depth = platform::getEnv("COLORTERM");
-            painter = std::make_unique<TTerminalPainter>(
-                Form1.Memo1->ColorRules(), depth == "truecolor" || depth == "24bit"
-                                               ? TTerminalPainter::Depth::TrueColor
-                                               : TTerminalPainter::Depth::Colors16);
+            painter = std::make_unique<TTerminalPainter>(Form1.Memo1->ColorRules(),
+                                                         depth == "truecolor" || depth == "24bit"
+                                                             ? TTerminalPainter::Depth::TrueColor
+                                                             : TTerminalPainter::Depth::Colors16);
         }
         TConsoleFront::Painter paint;
         if (painter) paint = [&painter](std::string_view line) { return painter->paint(line); };

@@ -6,7 +6,7 @@
 namespace {
 // The 16 colours a terminal's SGR codes stand for, in code order.
 constexpr TColor kAnsi16[16] = {
-    clBlack, clMaroon, clGreen, clOlive, clNavy, clPurple, clTeal, clSilver,
+    clBlack, clMaroon, clGreen, clOlive,  clNavy, clPurple,  clTeal, clSilver,
     clGray,  clRed,    clLime,  clYellow, clBlue, clFuchsia, clAqua, clWhite,
 };
 
@@ -15,11 +15,15 @@ constexpr TColor kAnsi16[16] = {
 // would see it.
 constexpr std::size_t kMaxContext = 256 * 1024;
 
-bool isSystemColor(TColor c) { return (c & 0xFF000000u) == 0x80000000u; }
+bool isSystemColor(TColor c) {
+    return (c & 0xFF000000u) == 0x80000000u;
+}
 
 // Priorities that a terminal draws alike: the plain ones, and each of the
 // three with a meaning of their own (underlined, filled, left alone).
-int drawClass(std::uint8_t priority) { return priority >= 254 ? 254 : priority >= 252 ? priority : 0; }
+int drawClass(std::uint8_t priority) {
+    return priority >= 254 ? 254 : priority >= 252 ? priority : 0;
+}
 
 int distance(TColor a, TColor b) {
     int d = 0;
@@ -75,7 +79,8 @@ std::string TTerminalPainter::paint(std::string_view line) {
         TColorRule& rule = rules_[r];
         if (!rule.Enabled) continue;
         used = rule.FindKeys(used, text.data(), text.data(), int(text.size()), list_);
-        if (rule.OpenRangeAt() && (!openAt || rule.OpenRangeAt() < openAt)) openAt = rule.OpenRangeAt();
+        if (rule.OpenRangeAt() && (!openAt || rule.OpenRangeAt() < openAt))
+            openAt = rule.OpenRangeAt();
     }
 
     // Per character of this line, the highest priority wins; between equal

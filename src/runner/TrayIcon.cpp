@@ -9,8 +9,8 @@
 
 namespace {
 // ORDER: the image index of each name in Tray1's image list.
-const char* const kIconNames[] = {"YELLOW", "BLUE",  "BW",  "CYAN", "DARK",
-                                  "GRAY",   "GREEN", "LIGHT", "RED", "PINK"};
+const char* const kIconNames[] = {"YELLOW", "BLUE",  "BW",    "CYAN", "DARK",
+                                  "GRAY",   "GREEN", "LIGHT", "RED",  "PINK"};
 constexpr int kNormalIcon = 10;
 }  // namespace
 
@@ -28,7 +28,8 @@ void TForm1::setupIconMenu() {
         QAction* a = Icon1->addAction(item.value("caption").toString());
         a->setObjectName(item.value("name").toString());
         a->setData(index);
-        if (index >= 0 && std::size_t(index) < ImageList1.size()) a->setIcon(ImageList1[std::size_t(index)]);
+        if (index >= 0 && std::size_t(index) < ImageList1.size())
+            a->setIcon(ImageList1[std::size_t(index)]);
         connect(a, &QAction::triggered, this, [this, a] { MenuColor(a); });
     }
 }

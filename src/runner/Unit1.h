@@ -109,7 +109,7 @@ private:
 
     void setupComponents();
     void setupIconMenu();
-    void showTrayIcon();  // the window and the application take Tray1's icon
+    void showTrayIcon();                   // the window and the application take Tray1's icon
     void setButton1(const char* caption);  // enabled, with a caption
     void haltRun();
 

@@ -265,8 +265,9 @@ TEST_F(Dialogue, ContinueLetsThePausedRunGoOn) {
 TEST_F(Dialogue, AskIsAnsweredByTheDialogProvider) {
     dialogs.push({.yes = true});
     dialogs.push({.yes = false});
-    makeForm({script("a.pmb", "ASK;go on?;there;\r\nSAY;skipped;\r\nLABEL;THERE;\r\n"
-                              "ASK;again?;;\r\nSAY;end;\r\n")});
+    makeForm({script("a.pmb",
+                     "ASK;go on?;there;\r\nSAY;skipped;\r\nLABEL;THERE;\r\n"
+                     "ASK;again?;;\r\nSAY;end;\r\n")});
     showWithoutTicks();
     tick();
     EXPECT_EQ(dialogs.lastCaption(), "Pimbrel");
@@ -292,7 +293,8 @@ TEST_F(Dialogue, ARepeatTickDuringAnOpenQuestionRestartsTheRun) {
     EXPECT_FALSE(form->Timer2->Enabled()) << "the tick restarted the run";
     Lines log = logLines();
     ASSERT_GE(log.size(), 5u);
-    EXPECT_EQ(Lines(log.begin() + 2, log.begin() + 5), (Lines{"Query: WAIT", "Pimbrel start...", path}));
+    EXPECT_EQ(Lines(log.begin() + 2, log.begin() + 5),
+              (Lines{"Query: WAIT", "Pimbrel start...", path}));
     // The new run went on meanwhile; the abandoned line's answer is dropped.
     EXPECT_EQ(std::count(log.begin(), log.end(), "RESULT: Answer is \"Yes\""), 0);
 }

@@ -21,7 +21,7 @@ TEST(RepeatInterval, MinutesTimesSixtyThousandIn32Bits) {
         {"", 0u},
         {"71582", 4294920000u},
         {"71583", 12704u},          // wraps past 32 bits
-        {"-1", 4294907296u},          // taken as unsigned
+        {"-1", 4294907296u},        // taken as unsigned
         {"99999999", 4225594784u},  // 5 999 999 940 000 mod 2^32
     };
     for (auto& c : cases) EXPECT_EQ(repeatInterval(c.minutes), c.ms) << c.minutes;
@@ -32,9 +32,10 @@ TEST(IconIndex, NamesSelectTheirImage) {
         const char* color;
         int index;
     } cases[] = {
-        {"YELLOW", 0}, {"BLUE", 1}, {"BW", 2},    {"CYAN", 3},  {"DARK", 4},    {"GRAY", 5},
-        {"GREEN", 6},  {"LIGHT", 7}, {"RED", 8},  {"PINK", 9},  {"VIOLET", 10}, {"", 10},
-        {"red", 10},  // the command upper-cases first; the table itself does not
+        {"YELLOW", 0},  {"BLUE", 1},  {"BW", 2},    {"CYAN", 3}, {"DARK", 4},
+        {"GRAY", 5},    {"GREEN", 6}, {"LIGHT", 7}, {"RED", 8},  {"PINK", 9},
+        {"VIOLET", 10}, {"", 10},     {"red", 10},  // the command upper-cases first; the table
+                                                    // itself does not
     };
     for (auto& c : cases) EXPECT_EQ(iconIndex(c.color), c.index) << c.color;
 }

@@ -8,7 +8,9 @@
 namespace {
 
 const std::string kReset = "\x1b[0m";
-std::string sgr(const std::string& codes) { return "\x1b[" + codes + "m"; }
+std::string sgr(const std::string& codes) {
+    return "\x1b[" + codes + "m";
+}
 
 class TerminalPainter : public ::testing::Test {
 protected:
@@ -56,7 +58,7 @@ TEST(TerminalColors, NearestOfTheSixteen) {
         TColor color;
         int code;
     } cases[] = {
-        {clBlack, 30}, {clMaroon, 31}, {clTeal, 36}, {clSilver, 37}, {clGray, 90},
+        {clBlack, 30}, {clMaroon, 31}, {clTeal, 36},           {clSilver, 37},         {clGray, 90},
         {clRed, 91},   {clWhite, 97},  {RGB(250, 10, 10), 91}, {RGB(0, 120, 130), 36},
     };
     for (auto& c : cases) EXPECT_EQ(TTerminalPainter::ansiCode(c.color), c.code) << c.color;
