@@ -104,8 +104,7 @@ public:
     bool ParseLists();
     // Appends one descriptor per key found between FromPos and the cut at
     // Text + Limit; returns the next free index.
-    int FindKeys(int Index, const char* Text, const char* FromPos, int Limit,
-                 TKeyDescrList& List);
+    int FindKeys(int Index, const char* Text, const char* FromPos, int Limit, TKeyDescrList& List);
 
     const std::vector<std::string>& Keywords() const { return FKeywords; }
     const std::vector<std::string>& KeyBegEndLst() const { return FKeyBegEndLst; }

@@ -7,9 +7,13 @@
 
 namespace {
 
-bool isBlank(char c) { return static_cast<unsigned char>(c) <= 32; }
+bool isBlank(char c) {
+    return static_cast<unsigned char>(c) <= 32;
+}
 
-bool allBlank(const std::string& s) { return std::all_of(s.begin(), s.end(), isBlank); }
+bool allBlank(const std::string& s) {
+    return std::all_of(s.begin(), s.end(), isBlank);
+}
 
 std::string trimmed(const std::string& s) {
     std::size_t b = 0, e = s.size();
@@ -29,10 +33,10 @@ struct TColorName {
     TColor color;
 };
 constexpr TColorName kColorNames[] = {
-    {"BLACK", 0x000000},  {"MAROON", 0x000080}, {"GREEN", 0x008000}, {"OLIVE", 0x008080},
-    {"NAVY", 0x800000},   {"PURPLE", 0x800080}, {"TEAL", 0x808000},  {"GRAY", 0x808080},
-    {"SILVER", 0xC0C0C0}, {"RED", 0x0000FF},    {"LIME", 0x00FF00},  {"YELLOW", 0x00FFFF},
-    {"BLUE", 0xFF0000},   {"FUCHSIA", 0xFF00FF}, {"AQUA", 0xFFFF00}, {"WHITE", 0xFFFFFF},
+    {"BLACK", 0x000000},  {"MAROON", 0x000080},  {"GREEN", 0x008000}, {"OLIVE", 0x008080},
+    {"NAVY", 0x800000},   {"PURPLE", 0x800080},  {"TEAL", 0x808000},  {"GRAY", 0x808080},
+    {"SILVER", 0xC0C0C0}, {"RED", 0x0000FF},     {"LIME", 0x00FF00},  {"YELLOW", 0x00FFFF},
+    {"BLUE", 0xFF0000},   {"FUCHSIA", 0xFF00FF}, {"AQUA", 0xFFFF00},  {"WHITE", 0xFFFFFF},
 };
 
 // "$" followed by hexadecimal digits, as a 32-bit value.
@@ -55,7 +59,9 @@ bool hexValue(const std::string& s, std::uint32_t& value) {
     return true;
 }
 
-std::string cutTo(const std::string& s, std::size_t n) { return s.substr(0, std::min(n, s.size())); }
+std::string cutTo(const std::string& s, std::size_t n) {
+    return s.substr(0, std::min(n, s.size()));
+}
 
 int colorDistance(TColor a, TColor b) {
     int d = 0;

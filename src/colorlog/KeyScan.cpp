@@ -17,7 +17,8 @@ bool isLetter(char c) {
 
 const char* search(const char* from, const char* end, const std::string& key) {
     if (key.empty() || from >= end || std::size_t(end - from) < key.size()) return nullptr;
-    auto* hit = static_cast<const char*>(::memmem(from, std::size_t(end - from), key.data(), key.size()));
+    auto* hit =
+        static_cast<const char*>(::memmem(from, std::size_t(end - from), key.data(), key.size()));
     return hit;
 }
 
@@ -50,10 +51,13 @@ int TColorRule::FindKeys(int Index, const char* Text, const char* FromPos, int L
     if (!Text || !FromPos || Limit < 0 || FromPos < Text || FromPos > Text + Limit) return Index;
     const char* cut = Text + Limit;
     switch (KeyDrawingType) {
-        case dtKeyShow: return findKeywords(Index, Text, FromPos, cut, List);
-        case dtEventDraw: return findEventKeys(Index, Text, FromPos, List);
+        case dtKeyShow:
+            return findKeywords(Index, Text, FromPos, cut, List);
+        case dtEventDraw:
+            return findEventKeys(Index, Text, FromPos, List);
         case dtBeginEnd:
-        case dtBeginLineEnd: return findRanges(Index, Text, FromPos, cut, List);
+        case dtBeginLineEnd:
+            return findRanges(Index, Text, FromPos, cut, List);
     }
     return Index;
 }
@@ -88,12 +92,15 @@ int TColorRule::findKeywords(int Index, const char* Text, const char* FromPos, c
     while (pos < FKeyString.size()) {
         std::size_t star = FKeyString.find('*', pos);
         if (star == std::string::npos || star + 3 >= FKeyString.size()) break;
+        // The keyword buffer grows as needed: a keyword longer than 31
+        // characters is searched whole, not cut or refused.
         FKeyBuf.assign(FKeyString, pos, star - pos);
         int colorIndex = static_cast<unsigned char>(FKeyString[star + 2]);
         pos = star + 4;
         const std::size_t r = FKeyBuf.size();
         if (r == 0 || colorIndex < 1 || colorIndex > kColorTableSize) continue;
-        for (const char* s = search(area, areaEnd, FKeyBuf); s; s = search(s + r, areaEnd, FKeyBuf)) {
+        for (const char* s = search(area, areaEnd, FKeyBuf); s;
+             s = search(s + r, areaEnd, FKeyBuf)) {
             if (!PartWord) {
                 bool letterBefore = s > before && isLetter(s[-1]);
                 bool letterAfter = s + r < areaEnd && isLetter(s[r]);
@@ -112,7 +119,9 @@ int TColorRule::findKeywords(int Index, const char* Text, const char* FromPos, c
 }
 
 // TextBase() of the owner, 0 without one.
-std::int32_t TColorRule::textBase() const { return FMemo ? FMemo->TextBase() : 0; }
+std::int32_t TColorRule::textBase() const {
+    return FMemo ? FMemo->TextBase() : 0;
+}
 
 int TColorRule::findRanges(int Index, const char* Text, const char* FromPos, const char* cut,
                            TKeyDescrList& List) {
@@ -139,7 +148,9 @@ int TColorRule::findRanges(int Index, const char* Text, const char* FromPos, con
             // complete range of "/*" and "*/".
             const char* E = search(B + 1, cut, e.EndKey);
             if (!E) {
-                List.at(Index).StartPos = TKeyDescr::kFree;  // reused by the next pass
+                TKeyDescr& open = List.at(Index);
+                open.KeyPriority = ZOrder;
+                open.StartPos = TKeyDescr::kFree;  // reused by the next pass
                 FOpenAt = B;
                 return Index;
             }
@@ -149,11 +160,14 @@ int TColorRule::findRanges(int Index, const char* Text, const char* FromPos, con
             const char* L = findCrLf(B, cut);
             if (!L) L = cut;
             d.EndPos = saturate(std::int64_t(indexOf(L)) - 1 + std::int64_t(e.EndKey.size()));
-            P = L + 1;
+            // A tail that ran to the cut ends the scan; stepping past the cut
+            // would point beyond a buffer that ends there.
+            P = L < cut ? L + 1 : nullptr;
         }
         d.KeyColor = e.KeyColor;
         d.KeyEvent = false;
         Index = write(Index, List, d);
+        if (!P) break;
     }
     return Index;
 }
@@ -161,8 +175,10 @@ int TColorRule::findRanges(int Index, const char* Text, const char* FromPos, con
 int TColorRule::findEventKeys(int Index, const char* Text, const char* FromPos,
                               TKeyDescrList& List) {
     if (!FMemo || FMemo->ColorLimMax() <= 0) return Index;
+    // FDrawBuf is open to the owner's code; a buffer left shorter than
+    // ColorLimMax would be read past its end below.
     std::vector<TKeyDescr>& buf = FMemo->FDrawBuf;
-    std::fill(buf.begin(), buf.end(), TKeyDescr{0, 0, 0, 0, false});
+    buf.assign(std::size_t(FMemo->ColorLimMax()), TKeyDescr{0, 0, 0, 0, false});
     int count = 0;
     if (FMemo->OnDraw) FMemo->OnDraw(this, FromPos, std::span<TKeyDescr>(buf), count);
     const std::int64_t base = std::int64_t(textBase()) + (FromPos - Text);
