@@ -263,8 +263,8 @@ TEST_F(Dialogue, ContinueLetsThePausedRunGoOn) {
 }
 
 TEST_F(Dialogue, AskIsAnsweredByTheDialogProvider) {
-    dialogs.push({.yes = true});
-    dialogs.push({.yes = false});
+    dialogs.push(platform::TScriptedDialogs::Answer::Yes());
+    dialogs.push(platform::TScriptedDialogs::Answer::No());
     makeForm({script("a.pmb",
                      "ASK;go on?;there;\r\nSAY;skipped;\r\nLABEL;THERE;\r\n"
                      "ASK;again?;;\r\nSAY;end;\r\n")});
@@ -283,7 +283,7 @@ TEST_F(Dialogue, AskIsAnsweredByTheDialogProvider) {
 
 TEST_F(Dialogue, ARepeatTickDuringAnOpenQuestionRestartsTheRun) {
     // The box stays open for 300 ms; the repeat fires after 50.
-    dialogs.push({.yes = true, .openForMs = 300});
+    dialogs.push(platform::TScriptedDialogs::Answer::Yes(300));
     std::string path = script("r.pmb", "ASK;wait;LATER;\r\nSAY;never;\r\nLABEL;LATER;\r\n");
     makeForm({path});
     showWithoutTicks();
@@ -300,8 +300,8 @@ TEST_F(Dialogue, ARepeatTickDuringAnOpenQuestionRestartsTheRun) {
 }
 
 TEST_F(Dialogue, InputStoresTheTypedTextAndCancelGivesNothing) {
-    dialogs.push({.confirmed = true, .text = "Ann"});
-    dialogs.push({.confirmed = false, .text = "ignored"});
+    dialogs.push(platform::TScriptedDialogs::Answer::Typed("Ann"));
+    dialogs.push(platform::TScriptedDialogs::Answer::Cancel());
     makeForm({script("i.pmb", "")});
     EXPECT_EQ(run("INPUT;Your name;PIMBREL_NAME;"),
               (Lines{"Input: YOUR NAME for PIMBREL_NAME", "Set PIMBREL_NAME=Ann"}));
