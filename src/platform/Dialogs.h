@@ -60,6 +60,11 @@ public:
         bool confirmed = false;  // for inputBox: false is Cancel
         std::string text;        // for inputBox
         int openForMs = 0;       // how long the box stays open
+
+        static Answer Yes(int openForMs = 0) { return {true, false, {}, openForMs}; }
+        static Answer No() { return {}; }
+        static Answer Typed(std::string text) { return {false, true, std::move(text), 0}; }
+        static Answer Cancel() { return {}; }
     };
     void push(Answer a) { answers_.push_back(std::move(a)); }
     int asked() const { return asked_; }
