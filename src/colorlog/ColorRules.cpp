@@ -63,15 +63,6 @@ std::string cutTo(const std::string& s, std::size_t n) {
     return s.substr(0, std::min(n, s.size()));
 }
 
-int colorDistance(TColor a, TColor b) {
-    int d = 0;
-    for (int shift = 0; shift < 24; shift += 8) {
-        int x = int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF);
-        d += x * x;
-    }
-    return d;
-}
-
 }  // namespace
 
 TColor ParseColor(const std::string& Text) {

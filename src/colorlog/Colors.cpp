@@ -19,6 +19,15 @@ constexpr NamedColor kNamed[] = {
 };
 }  // namespace
 
+int colorDistance(TColor a, TColor b) {
+    int d = 0;
+    for (int shift = 0; shift < 24; shift += 8) {
+        int x = int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF);
+        d += x * x;
+    }
+    return d;
+}
+
 bool colorFromName(std::string_view name, TColor& color) {
     for (const auto& n : kNamed)
         if (n.name == name) {

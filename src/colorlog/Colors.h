@@ -30,6 +30,9 @@ constexpr TColor RGB(unsigned r, unsigned g, unsigned b) {
     return TColor(r | (g << 8) | (b << 16));
 }
 
+// Squared distance of two RGB colours, for finding the nearest.
+int colorDistance(TColor a, TColor b);
+
 // The colour for a name of the form "clRed"; false for an unknown name.
 bool colorFromName(std::string_view name, TColor& color);
 

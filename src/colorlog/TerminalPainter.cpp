@@ -25,14 +25,6 @@ int drawClass(std::uint8_t priority) {
     return priority >= 254 ? 254 : priority >= 252 ? priority : 0;
 }
 
-int distance(TColor a, TColor b) {
-    int d = 0;
-    for (int shift = 0; shift < 24; shift += 8) {
-        int x = int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF);
-        d += x * x;
-    }
-    return d;
-}
 }  // namespace
 
 TTerminalPainter::TTerminalPainter(const TDrawRules& rules, Depth depth) : depth_(depth) {
@@ -42,7 +34,7 @@ TTerminalPainter::TTerminalPainter(const TDrawRules& rules, Depth depth) : depth
 int TTerminalPainter::ansiCode(TColor color) {
     int best = 0;
     for (int i = 1; i < 16; ++i)
-        if (distance(kAnsi16[i], color) < distance(kAnsi16[best], color)) best = i;
+        if (colorDistance(kAnsi16[i], color) < colorDistance(kAnsi16[best], color)) best = i;
     return best < 8 ? 30 + best : 90 + best - 8;
 }
 
