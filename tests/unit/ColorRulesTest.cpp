@@ -654,3 +654,45 @@ TEST(ColorRuleBadInput, KeywordsKeepNulAndControlBytes) {
     EXPECT_EQ(keywordsOf(rule),
               (std::vector<KeyWithColor>{{"A\0B"s, clRed}, {"\x01\x02X"s, clBlue}}));
 }
+
+namespace {
+
+TEST(ColorRuleSettings, HotSpotDefaultsAndCopy) {
+    THotSpot h;
+    EXPECT_EQ(h.BeginChar, char(30));
+    EXPECT_EQ(h.EndChar, char(31));
+    EXPECT_EQ(h.Color, TColor(0xFF0000));
+    EXPECT_EQ(h.MarkerColor, TColor(0x80000005));
+    EXPECT_FALSE(h.Active);
+    EXPECT_TRUE(h.Underlined);
+    THotSpot other;
+    other.BeginChar = '[';
+    other.EndChar = ']';
+    other.Color = clRed;
+    other.MarkerColor = clBlack;
+    other.Active = true;
+    other.Underlined = false;
+    h.Assign(other);
+    EXPECT_EQ(h.BeginChar, '[');
+    EXPECT_EQ(h.EndChar, ']');
+    EXPECT_EQ(h.Color, clRed);
+    EXPECT_EQ(h.MarkerColor, clBlack);
+    EXPECT_TRUE(h.Active);
+    EXPECT_FALSE(h.Underlined);
+}
+
+TEST(ColorRuleSettings, ColorLimMaxSizesTheDrawArray) {
+    TScanOwner owner;
+    EXPECT_EQ(owner.ColorLimMax(), 0);
+    EXPECT_TRUE(owner.FDrawBuf.empty());
+    owner.setColorLimMax(8);
+    EXPECT_EQ(owner.FDrawBuf.size(), 8u);
+    const TKeyDescr* before = owner.FDrawBuf.data();
+    owner.setColorLimMax(8);  // equal: nothing changes
+    EXPECT_EQ(owner.FDrawBuf.data(), before);
+    owner.setColorLimMax(-3);  // stored, with no array
+    EXPECT_EQ(owner.ColorLimMax(), -3);
+    EXPECT_TRUE(owner.FDrawBuf.empty());
+}
+
+}  // namespace
