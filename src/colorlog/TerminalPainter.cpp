@@ -29,6 +29,9 @@ int drawClass(std::uint8_t priority) {
 
 TTerminalPainter::TTerminalPainter(const TDrawRules& rules, Depth depth) : depth_(depth) {
     rules_.Assign(rules);
+    // The terminal's copy never changes: its lists are parsed once here,
+    // each into the table its drawing type uses, not again for every line.
+    for (int r = 0; r < rules_.Count(); ++r) rules_[r].ParseLists();
 }
 
 int TTerminalPainter::ansiCode(TColor color) {
@@ -64,7 +67,6 @@ std::string TTerminalPainter::paint(std::string_view line) {
 
     owner_.resetCoveredRange();
     list_.markAllFree();
-    rules_.ParseRules();
     int used = 0;
     const char* openAt = nullptr;
     for (int r = 0; r < rules_.Count(); ++r) {

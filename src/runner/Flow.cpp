@@ -1,4 +1,6 @@
 // Flow and dialogue: GOTO, LABEL, IF, ASK, INPUT, PAUSE and REPEAT.
+#include <string_view>
+
 #include "platform/Dialogs.h"
 #include "platform/Environment.h"
 #include "platform/Timer.h"
@@ -6,25 +8,27 @@
 
 namespace {
 
-// A LABEL line named `label`: its command word (before the first ";") and
-// its first field are compared upper-cased, the field not expanded.
-bool isLabelLine(const std::string& line, const std::string& label) {
-    std::size_t semi = line.find(';');
-    if (semi != 5) return false;
-    for (std::size_t i = 0; i < 5; ++i) {
-        char c = line[i];
+// `text` upper-cased equals `upper`, without building the upper-cased copy:
+// a jump compares every line of the script's head.
+bool equalsUpcased(std::string_view text, std::string_view upper) {
+    if (text.size() != upper.size()) return false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        char c = text[i];
         if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
-        if (c != "LABEL"[i]) return false;
-    }
-    std::size_t end = line.find(';', semi + 1);
-    if (end == std::string::npos) return false;  // no field: the name is empty
-    if (end - semi - 1 != label.size()) return false;
-    for (std::size_t i = 0; i < label.size(); ++i) {
-        char c = line[semi + 1 + i];
-        if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
-        if (c != label[i]) return false;
+        if (c != upper[i]) return false;
     }
     return true;
+}
+
+// A LABEL line named `label`: its command word (before the first ";") and
+// its first field are compared upper-cased, the field not expanded.
+bool isLabelLine(std::string_view line, std::string_view label) {
+    std::size_t semi = line.find(';');
+    if (semi == std::string_view::npos || !equalsUpcased(line.substr(0, semi), "LABEL"))
+        return false;
+    std::size_t end = line.find(';', semi + 1);
+    if (end == std::string_view::npos) return false;  // no field: the name is empty
+    return equalsUpcased(line.substr(semi + 1, end - semi - 1), label);
 }
 
 // The line becomes a GOTO to `label`, which the GOTO test after this one
