@@ -109,7 +109,7 @@ TEST_P(ScriptCase, LogMatches) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Scripts, ScriptCase, ::testing::ValuesIn(caseNames()),
-                         [](const auto& info) { return info.param; });
+                         [](const ::testing::TestParamInfo<std::string>& c) { return c.param; });
 
 // Inputs too big or too odd to keep as files.
 class BadInput : public ::testing::Test {
