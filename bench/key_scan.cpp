@@ -1,6 +1,8 @@
-// Scanning the visible window with the main window's six rules must cost the
-// same however long the log above it is. Scans 60 visible lines below 1,000
-// and below 1,000,000 lines of log and prints both times and their ratio.
+// A paint's colour scan must cost the same however long the log above the
+// visible window is. Each round does what a paint does: fetch the text from
+// the look-back line to the cut out of the text store, then scan it with the
+// main window's six rules. Below 1,000 lines (the peer) and below 1,000,000
+// lines (ours), alternated over 7 rounds; medians and their ratio.
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <algorithm>
@@ -8,10 +10,17 @@
 #include <string>
 #include <vector>
 
-#include "colorlog/ColMemo.h"
+#include "colorlog/DrawRules.h"
+#include "colorlog/KeyDescr.h"
+#include "colorlog/ScanState.h"
+#include "colorlog/TextStore.h"
 #include "runner/Design.h"
 
 namespace {
+
+constexpr int kVisible = 60;
+constexpr int kScansPerRound = 2000;
+constexpr int kRounds = 7;
 
 std::string logLine(int i) {
     switch (i % 6) {
@@ -30,45 +39,51 @@ std::string logLine(int i) {
     }
 }
 
-struct Log {
-    std::string text;
-    std::size_t windowStart = 0;
+// A log of `linesBefore` lines above a window of kVisible lines at its end.
+struct TLog {
+    TTextStore store;
+    std::size_t firstVisible = 0;
+    explicit TLog(int linesBefore) {
+        for (int i = 0; i < linesBefore + kVisible; ++i) store.appendLine(logLine(i));
+        firstVisible = std::size_t(linesBefore);
+    }
 };
 
-Log makeLog(int linesBefore, int visible) {
-    Log log;
-    for (int i = 0; i < linesBefore + visible; ++i) {
-        if (i == linesBefore) log.windowStart = log.text.size();
-        log.text += logLine(i);
-        log.text += "\r\n";
-    }
-    log.text.resize(log.text.size() - 2);
-    return log;
-}
+struct TScan {
+    double nsPerPaint;
+    std::size_t keysFound;
+};
 
-double nsPerScan(const Log& log, int rounds) {
-    TScanOwner owner;
-    TDrawRules rules(&owner);
+TScan scanRound(const TLog& log) {
+    TScanState state;
+    TDrawRules rules;
     TFormDesign::instance().loadColorRules("Memo1", rules);
     TKeyDescrList list(100);
-    const char* text = log.text.data();
-    const int limit = int(log.text.size());
     std::size_t found = 0;
+    std::string text;
     QElapsedTimer t;
     t.start();
-    for (int r = 0; r < rounds; ++r) {
-        owner.resetCoveredRange();
+    for (int r = 0; r < kScansPerRound; ++r) {
+        state.resetCoveredRange();
         list.markAllFree();
         rules.ParseRules();
+        // The look-back of the first rule's KeyMaxHeight, and the cut after
+        // the last fully visible line.
+        const std::size_t back = std::size_t(std::max(0, rules[0].KeyMaxHeight - 1));
+        const std::size_t from = log.firstVisible > back ? log.firstVisible - back : 0;
+        const std::size_t last = log.firstVisible + kVisible - 1;
+        const std::int64_t start = log.store.lineIndex(from);
+        const std::int64_t cut = log.store.lineIndex(last) + std::int64_t(log.store.lineLength(last));
+        text = log.store.textRange(start, cut);
+        state.setTextBase(std::int32_t(start));
         int index = 0;
         for (int k = 0; k < rules.Count(); ++k)
             if (rules[k].Enabled)
-                index = rules[k].FindKeys(index, text, text + log.windowStart, limit, list);
+                index = rules[k].FindKeys(state, index, text.data(), text.data(), int(text.size()),
+                                          list);
         found += std::size_t(index);
     }
-    double ns = double(t.nsecsElapsed()) / rounds;
-    if (found == 0) std::printf("warning: nothing found\n");
-    return ns;
+    return {double(t.nsecsElapsed()) / kScansPerRound, found / kScansPerRound};
 }
 
 double median(std::vector<double> v) {
@@ -80,23 +95,33 @@ double median(std::vector<double> v) {
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    constexpr int kVisible = 60;
-    constexpr int kRounds = 2000;
-    Log small = makeLog(1000, kVisible);
-    Log large = makeLog(1000000, kVisible);
-    std::vector<double> a, b;
-    for (int rep = 0; rep < 7; ++rep) {
-        a.push_back(nsPerScan(small, kRounds));
-        b.push_back(nsPerScan(large, kRounds));
+    TLog small(1000);
+    TLog large(1000000);
+    std::vector<double> peer, ours;
+    std::size_t keysSmall = 0, keysLarge = 0;
+    for (int round = 0; round < kRounds; ++round) {
+        TScan a = scanRound(small);
+        TScan b = scanRound(large);
+        peer.push_back(a.nsPerPaint);
+        ours.push_back(b.nsPerPaint);
+        keysSmall = a.keysFound;
+        keysLarge = b.keysFound;
     }
-    double s = median(a), l = median(b);
-    double ratio = l / s;
-    std::printf("key scan: %d visible lines, six rules of Memo1, median of 7 x %d scans\n",
-                kVisible, kRounds);
-    std::printf("  below     1,000 lines (%9zu bytes)  %8.1f us per scan\n", small.text.size(),
-                s / 1000);
-    std::printf("  below 1,000,000 lines (%9zu bytes)  %8.1f us per scan\n", large.text.size(),
-                l / 1000);
+    // Both windows show the same kind of lines: the scans must have found keys,
+    // and about as many.
+    if (keysSmall == 0 || keysLarge == 0 || keysSmall * 2 < keysLarge || keysLarge * 2 < keysSmall) {
+        std::printf("key scan: the scans found %zu and %zu keys; no figure\n", keysSmall, keysLarge);
+        return 1;
+    }
+    const double s = median(peer), l = median(ours);
+    const double ratio = l / s;
+    std::printf("key scan: fetch + scan of %d visible lines, six rules of Memo1, "
+                "median of %d rounds x %d paints\n",
+                kVisible, kRounds, kScansPerRound);
+    std::printf("  below     1,000 lines (%9llu bytes)  %8.1f us per paint, %zu keys\n",
+                static_cast<unsigned long long>(small.store.byteCount()), s / 1000, keysSmall);
+    std::printf("  below 1,000,000 lines (%9llu bytes)  %8.1f us per paint, %zu keys\n",
+                static_cast<unsigned long long>(large.store.byteCount()), l / 1000, keysLarge);
     std::printf("  ratio %.3f  %s (target: within 20%%)\n", ratio,
                 ratio >= 0.8 && ratio <= 1.2 ? "PASS" : "FAIL");
     return 0;

@@ -1,8 +1,9 @@
-// TColor: $00BBGGRR for RGB colours, $800000nn for the system colour nn.
+// TColor: $00BBGGRR for RGB colours, $800000nn for the system colour nn; the
+// colour names and the colour notation of key lists.
 #pragma once
 
-#include <QColor>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 using TColor = std::uint32_t;
@@ -30,11 +31,17 @@ constexpr TColor RGB(unsigned r, unsigned g, unsigned b) {
     return TColor(r | (g << 8) | (b << 16));
 }
 
+constexpr bool isSystemColor(TColor c) {
+    return (c & 0xFF000000u) == 0x80000000u;
+}
+
 // Squared distance of two RGB colours, for finding the nearest.
 int colorDistance(TColor a, TColor b);
 
-// The colour for a name of the form "clRed"; false for an unknown name.
+// The colour for a constant's name ("clRed", "clWindow"); false for an
+// unknown name.
 bool colorFromName(std::string_view name, TColor& color);
 
-// The colour to paint with; system colours come from the palette.
-QColor toQColor(TColor color);
+// The colour notation of key lists: one of 16 names, or RRGGBB in hex with
+// an optional "#" or "$"; white when it is neither.
+TColor ParseColor(const std::string& Text);

@@ -1,11 +1,14 @@
-// FindKeys: where one rule's keys lie between the scan start and the cut.
+// FindKeys, the scan half of TColorRule: where one rule's keys lie between
+// the scan start and the cut.
 // Every search is bounded by the cut itself, so a NUL inside the text is an
 // ordinary character and nothing past the cut is ever read.
 #include <algorithm>
 #include <cstring>
 #include <limits>
 
-#include "colorlog/ColMemo.h"
+#include "colorlog/ColorRule.h"
+#include "colorlog/ScanState.h"
+#include "platform/Ascii.h"
 
 namespace {
 
@@ -36,34 +39,35 @@ std::int32_t saturate(std::int64_t v) {
                                                  std::numeric_limits<std::int32_t>::max()));
 }
 
-}  // namespace
-
-int TColorRule::write(int Index, TKeyDescrList& List, const TKeyDescr& d, bool widen) {
-    TKeyDescr& r = List.at(Index);
-    r = d;
-    if (widen && FMemo) FMemo->widenCoveredRange(d.StartPos, d.EndPos);
+// Writes `d` at the next free index and widens the covered range with it.
+int write(TScanState& State, int Index, TKeyDescrList& List, const TKeyDescr& d,
+          bool widen = true) {
+    List.at(Index) = d;
+    if (widen) State.widenCoveredRange(d.StartPos, d.EndPos);
     return Index + 1;
 }
 
-int TColorRule::FindKeys(int Index, const char* Text, const char* FromPos, int Limit,
-                         TKeyDescrList& List) {
+}  // namespace
+
+int TColorRule::FindKeys(TScanState& State, int Index, const char* Text, const char* FromPos,
+                         int Limit, TKeyDescrList& List) {
     FOpenAt = nullptr;
     if (!Text || !FromPos || Limit < 0 || FromPos < Text || FromPos > Text + Limit) return Index;
     const char* cut = Text + Limit;
     switch (KeyDrawingType) {
         case dtKeyShow:
-            return findKeywords(Index, Text, FromPos, cut, List);
+            return findKeywords(State, Index, Text, FromPos, cut, List);
         case dtEventDraw:
-            return findEventKeys(Index, Text, FromPos, List);
+            return findEventKeys(State, Index, Text, FromPos, List);
         case dtBeginEnd:
         case dtBeginLineEnd:
-            return findRanges(Index, Text, FromPos, cut, List);
+            return findRanges(State, Index, Text, FromPos, cut, List);
     }
     return Index;
 }
 
-int TColorRule::findKeywords(int Index, const char* Text, const char* FromPos, const char* cut,
-                             TKeyDescrList& List) {
+int TColorRule::findKeywords(TScanState& State, int Index, const char* Text, const char* FromPos,
+                             const char* cut, TKeyDescrList& List) {
     std::string trimmedKeys = FKeyString;
     std::size_t b = trimmedKeys.find_first_not_of(" \t\r\n");
     std::size_t e = trimmedKeys.find_last_not_of(" \t\r\n");
@@ -75,17 +79,14 @@ int TColorRule::findKeywords(int Index, const char* Text, const char* FromPos, c
     const char* area = FromPos;
     if (!KeyCase) {
         if (FUpperText.size() < length + 1) FUpperText.resize(length + 1);
-        for (std::size_t i = 0; i < length; ++i) {
-            char c = FromPos[i];
-            FUpperText[i] = (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c;
-        }
+        for (std::size_t i = 0; i < length; ++i) FUpperText[i] = platform::upcase(FromPos[i]);
         FUpperText[length] = '\0';
         area = FUpperText.data();
     }
     const char* areaEnd = area + length;
     // The character before the area: from the text with case, none in the copy.
     const char* before = KeyCase ? Text : area;
-    const std::int64_t base = std::int64_t(textBase()) + (FromPos - Text);
+    const std::int64_t base = std::int64_t(State.TextBase()) + (FromPos - Text);
 
     // "*" key "*+" index "*" ... ; a keyword's text ends at the next "*".
     std::size_t pos = 1;
@@ -112,21 +113,16 @@ int TColorRule::findKeywords(int Index, const char* Text, const char* FromPos, c
             d.EndPos = saturate(std::int64_t(d.StartPos) + std::int64_t(r) - 1);
             d.KeyColor = FColorTable[std::size_t(colorIndex - 1)];
             d.KeyEvent = true;
-            Index = write(Index, List, d);
+            Index = write(State, Index, List, d);
         }
     }
     return Index;
 }
 
-// TextBase() of the owner, 0 without one.
-std::int32_t TColorRule::textBase() const {
-    return FMemo ? FMemo->TextBase() : 0;
-}
-
-int TColorRule::findRanges(int Index, const char* Text, const char* FromPos, const char* cut,
-                           TKeyDescrList& List) {
+int TColorRule::findRanges(TScanState& State, int Index, const char* Text, const char* FromPos,
+                           const char* cut, TKeyDescrList& List) {
     if (!FRanges) return Index;
-    const std::int64_t base = textBase();
+    const std::int64_t base = State.TextBase();
     auto indexOf = [&](const char* p) { return saturate(base + (p - Text)); };
     const char* P = FromPos;
     while (P <= cut) {
@@ -166,23 +162,21 @@ int TColorRule::findRanges(int Index, const char* Text, const char* FromPos, con
         }
         d.KeyColor = e.KeyColor;
         d.KeyEvent = false;
-        Index = write(Index, List, d);
+        Index = write(State, Index, List, d);
         if (!P) break;
     }
     return Index;
 }
 
-int TColorRule::findEventKeys(int Index, const char* Text, const char* FromPos,
-                              TKeyDescrList& List) {
-    if (!FMemo || FMemo->ColorLimMax() <= 0) return Index;
-    // FDrawBuf is open to the owner's code; a buffer left shorter than
-    // ColorLimMax would be read past its end below.
-    std::vector<TKeyDescr>& buf = FMemo->FDrawBuf;
-    buf.assign(std::size_t(FMemo->ColorLimMax()), TKeyDescr{0, 0, 0, 0, false});
+int TColorRule::findEventKeys(TScanState& State, int Index, const char* Text,
+                              const char* FromPos, TKeyDescrList& List) {
+    if (State.ColorLimMax() <= 0) return Index;
+    std::span<TKeyDescr> buf = State.DrawBuf();
+    std::fill(buf.begin(), buf.end(), TKeyDescr{0, 0, 0, 0, false});
     int count = 0;
-    if (FMemo->OnDraw) FMemo->OnDraw(this, FromPos, std::span<TKeyDescr>(buf), count);
-    const std::int64_t base = std::int64_t(textBase()) + (FromPos - Text);
-    const int n = std::min(count, FMemo->ColorLimMax());
+    if (State.OnDraw) State.OnDraw(this, FromPos, buf, count);
+    const std::int64_t base = std::int64_t(State.TextBase()) + (FromPos - Text);
+    const int n = std::min(count, State.ColorLimMax());
     for (int k = 0; k < n; ++k) {
         const TKeyDescr& rec = buf[std::size_t(k)];
         TKeyDescr d;
@@ -191,7 +185,8 @@ int TColorRule::findEventKeys(int Index, const char* Text, const char* FromPos,
         d.EndPos = saturate(base + rec.EndPos);
         d.KeyColor = rec.KeyColor;
         d.KeyEvent = false;
-        Index = write(Index, List, d, d.StartPos >= 0);
+        // The painter ignores a record that starts before the text.
+        Index = write(State, Index, List, d, d.StartPos >= 0);
     }
     return Index;
 }

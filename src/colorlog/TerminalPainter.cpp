@@ -15,10 +15,6 @@ constexpr TColor kAnsi16[16] = {
 // would see it.
 constexpr std::size_t kMaxContext = 256 * 1024;
 
-bool isSystemColor(TColor c) {
-    return (c & 0xFF000000u) == 0x80000000u;
-}
-
 // Priorities that a terminal draws alike: the plain ones, and each of the
 // three with a meaning of their own (underlined, filled, left alone).
 int drawClass(std::uint8_t priority) {
@@ -65,14 +61,14 @@ std::string TTerminalPainter::paint(std::string_view line) {
     const std::size_t lineStart = text.size();
     text.append(line);
 
-    owner_.resetCoveredRange();
+    scan_.resetCoveredRange();
     list_.markAllFree();
     int used = 0;
     const char* openAt = nullptr;
     for (int r = 0; r < rules_.Count(); ++r) {
         TColorRule& rule = rules_[r];
         if (!rule.Enabled) continue;
-        used = rule.FindKeys(used, text.data(), text.data(), int(text.size()), list_);
+        used = rule.FindKeys(scan_, used, text.data(), text.data(), int(text.size()), list_);
         if (rule.OpenRangeAt() && (!openAt || rule.OpenRangeAt() < openAt))
             openAt = rule.OpenRangeAt();
     }

@@ -6,7 +6,9 @@
 #include <string_view>
 #include <vector>
 
-#include "colorlog/ColMemo.h"
+#include "colorlog/DrawRules.h"
+#include "colorlog/KeyDescr.h"
+#include "colorlog/ScanState.h"
 
 class TTerminalPainter {
 public:
@@ -27,8 +29,8 @@ public:
 private:
     std::string escape(TColor color, std::uint8_t priority) const;
 
-    TScanOwner owner_;
-    TDrawRules rules_{&owner_};
+    TScanState scan_;
+    TDrawRules rules_;
     Depth depth_;
     TKeyDescrList list_{100};
     std::string context_;  // the line that opened a still-open range, and CR LF

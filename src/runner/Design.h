@@ -5,7 +5,8 @@
 #include <QJsonObject>
 #include <QString>
 
-#include "colorlog/ColMemo.h"
+#include "colorlog/Colors.h"
+#include "colorlog/DrawRules.h"
 
 class TFormDesign {
 public:

@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "colorlog/ColMemo.h"
+#include "colorlog/DrawRules.h"
+#include "colorlog/HotSpot.h"
+#include "colorlog/ScanState.h"
 
 using namespace std::string_literals;
 
@@ -217,12 +219,21 @@ TEST(ColorRuleKeywords, KeywordsOfOneColourShareOneIndex) {
     EXPECT_EQ(rule.ColorTable()[3], 0u);
 }
 
-TEST(ColorRuleKeywords, CompiledStringHasTheDocumentedLayout) {
+TEST(ColorRuleKeywords, CompiledKeywordsAreFoundInTheirColoursUntilTheListIsEmptied) {
     TColorRule rule;
+    rule.KeyDrawingType = dtKeyShow;
     rule.setKeywords({"one;red", "two;blue"});
-    EXPECT_EQ(rule.KeyString(), "*ONE*+\x01*TWO*+\x02*"s);
+    TScanState state;
+    TKeyDescrList list;
+    const std::string text = "two one";
+    int n = rule.FindKeys(state, 0, text.data(), text.data(), int(text.size()), list);
+    ASSERT_EQ(n, 2);  // grouped by keyword in list order
+    EXPECT_EQ((std::vector<std::int32_t>{list[0].StartPos, list[1].StartPos}),
+              (std::vector<std::int32_t>{4, 0}));
+    EXPECT_EQ((std::vector<TColor>{list[0].KeyColor, list[1].KeyColor}),
+              (std::vector<TColor>{clRed, clBlue}));
     rule.setKeywords({});
-    EXPECT_EQ(rule.KeyString(), "*");
+    EXPECT_EQ(rule.FindKeys(state, 0, text.data(), text.data(), int(text.size()), list), 0);
 }
 
 TEST(ColorRuleKeywords, EachCompileStartsTheColourTableAgain) {
@@ -555,21 +566,30 @@ TEST(ColorRuleAssign, SettingAListFromItselfKeepsIt) {
     EXPECT_EQ(rule.Keywords(), (std::vector<std::string>{"abc;blue"}));
 }
 
-TEST(ColorRuleAssign, NewRuleHasTheDefaults) {
+TEST(ColorRuleAssign, NewRuleScansAsItsDefaultsSay) {
+    // A new rule is an enabled range rule of priority 0 that draws in red,
+    // whose keywords, once it is made a keyword rule, match whole words in
+    // any case.
     TColorRule rule;
-    EXPECT_EQ(rule.ZOrder, 0);
-    EXPECT_EQ(rule.IntChar, "");
-    EXPECT_EQ(rule.KeyMaxHeight, 1);
-    EXPECT_EQ(rule.KeyDrawingType, dtBeginEnd);
-    EXPECT_FALSE(rule.KeyCase);
     EXPECT_TRUE(rule.Enabled);
-    EXPECT_FALSE(rule.PartWord);
-    EXPECT_EQ(rule.DefKeyColor, 255u);
-    EXPECT_EQ(rule.KeySelColor, 65535u);
-    EXPECT_EQ(rule.KeyBrushColor, clWindow);
-    EXPECT_EQ(rule.KeyString(), "");
-    EXPECT_EQ(rule.Ranges(), nullptr);
-    for (TColor c : rule.ColorTable()) EXPECT_EQ(c, 0u);
+    EXPECT_EQ(rule.KeyMaxHeight, 1);
+    TScanState state;
+    TKeyDescrList list;
+    const std::string text = "[a] err ERR xerr";
+    rule.setKeyBegEndLst({"[;]"});
+    int n = rule.FindKeys(state, 0, text.data(), text.data(), int(text.size()), list);
+    ASSERT_EQ(n, 1);
+    EXPECT_EQ((std::vector<int>{list[0].StartPos, list[0].EndPos, list[0].KeyPriority}),
+              (std::vector<int>{0, 2, 0}));
+    EXPECT_EQ(list[0].KeyColor, clRed);
+
+    TColorRule words;
+    words.KeyDrawingType = dtKeyShow;
+    words.setKeywords({"Err"});
+    n = words.FindKeys(state, 0, text.data(), text.data(), int(text.size()), list);
+    ASSERT_EQ(n, 2);
+    EXPECT_EQ((std::vector<int>{list[0].StartPos, list[1].StartPos}), (std::vector<int>{4, 8}));
+    EXPECT_EQ(list[0].KeyColor, clRed);
 }
 
 // --- the choices left open ---------------------------------------------------
@@ -681,18 +701,29 @@ TEST(ColorRuleSettings, HotSpotDefaultsAndCopy) {
     EXPECT_FALSE(h.Underlined);
 }
 
-TEST(ColorRuleSettings, ColorLimMaxSizesTheDrawArray) {
-    TScanOwner owner;
-    EXPECT_EQ(owner.ColorLimMax(), 0);
-    EXPECT_TRUE(owner.FDrawBuf.empty());
-    owner.setColorLimMax(8);
-    EXPECT_EQ(owner.FDrawBuf.size(), 8u);
-    const TKeyDescr* before = owner.FDrawBuf.data();
-    owner.setColorLimMax(8);  // equal: nothing changes
-    EXPECT_EQ(owner.FDrawBuf.data(), before);
-    owner.setColorLimMax(-3);  // stored, with no array
-    EXPECT_EQ(owner.ColorLimMax(), -3);
-    EXPECT_TRUE(owner.FDrawBuf.empty());
+TEST(ColorRuleSettings, ColorLimMaxSizesTheArrayThatOnDrawFills) {
+    TScanState state;
+    TColorRule rule;
+    rule.KeyDrawingType = dtEventDraw;
+    std::size_t offered = 99;
+    state.OnDraw = [&](TColorRule*, const char*, std::span<TKeyDescr> a, int&) {
+        offered = a.size();
+    };
+    TKeyDescrList list;
+    const char* text = "abc";
+    const struct {
+        int limMax;
+        std::size_t offered;  // 99: the event is not raised
+    } cases[] = {{0, 99}, {8, 8}, {8, 8}, {3, 3}, {-3, 99}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.limMax);
+        state.setColorLimMax(c.limMax);
+        offered = 99;
+        rule.FindKeys(state, 0, text, text, 3, list);
+        EXPECT_EQ(state.ColorLimMax(), c.limMax);
+        EXPECT_EQ(state.DrawBuf().size(), c.offered == 99 ? 0u : c.offered);
+        EXPECT_EQ(offered, c.offered);
+    }
 }
 
 }  // namespace

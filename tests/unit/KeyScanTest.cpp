@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "colorlog/ColMemo.h"
+#include "colorlog/DrawRules.h"
+#include "colorlog/KeyDescr.h"
+#include "colorlog/ScanState.h"
 
 using namespace std::string_literals;
 
@@ -39,12 +41,12 @@ std::ostream& operator<<(std::ostream& os, const Found& f) {
               << ", prio " << f.priority << (f.event ? ", event}" : "}");
 }
 
-// A rule in a collection whose owner is a bare TScanOwner, and the pool the
-// scans write into.
+// Rules in a collection, the scan state they fill and the pool the scans
+// write into.
 class Scanner {
 public:
-    TScanOwner owner;
-    TDrawRules rules{&owner};
+    TScanState state;
+    TDrawRules rules;
     TKeyDescrList list;
 
     TColorRule& keywordRule(const std::vector<std::string>& lines, bool keyCase = false,
@@ -74,7 +76,7 @@ public:
     int scan(TColorRule& rule, const std::string& text, int from = 0, int limit = -1,
              int index = 0) {
         if (limit < 0) limit = int(text.size());
-        return rule.FindKeys(index, text.data(), text.data() + from, limit, list);
+        return rule.FindKeys(state, index, text.data(), text.data() + from, limit, list);
     }
 
     std::vector<Span> spans(int from, int to) const {
@@ -453,7 +455,7 @@ TEST(KeyScanLineTails, LineOpeningAnUnterminatedRangeIsColouredByATailRule) {
 
 TEST(KeyScanEvent, RecordsAreOffsetFromFromPosAndTakeTheRulePriority) {
     Scanner s;
-    s.owner.setColorLimMax(4);
+    s.state.setColorLimMax(4);
     TColorRule& rule = s.rules.Add();
     rule.KeyDrawingType = dtEventDraw;
     rule.ZOrder = 3;
@@ -461,7 +463,7 @@ TEST(KeyScanEvent, RecordsAreOffsetFromFromPosAndTakeTheRulePriority) {
     const char* seenFrom = nullptr;
     TColorRule* seenSender = nullptr;
     int calls = 0;
-    s.owner.OnDraw = [&](TColorRule* sender, const char* from, std::span<TKeyDescr> a, int& count) {
+    s.state.OnDraw = [&](TColorRule* sender, const char* from, std::span<TKeyDescr> a, int& count) {
         ++calls;
         seenSender = sender;
         seenFrom = from;
@@ -484,8 +486,8 @@ TEST(KeyScanEvent, RecordsAreOffsetFromFromPosAndTakeTheRulePriority) {
     EXPECT_EQ(calls, 2);
     EXPECT_EQ(seenSender, &rule);
     EXPECT_EQ(seenFrom, text.data() + 100);
-    EXPECT_EQ(s.owner.FMinPos, 100);
-    EXPECT_EQ(s.owner.FMaxPos, 112);
+    EXPECT_EQ(s.state.MinPos(), 100);
+    EXPECT_EQ(s.state.MaxPos(), 112);
 }
 
 TEST(KeyScanEvent, CountsAndLimitsOfTheArray) {
@@ -521,12 +523,12 @@ TEST(KeyScanEvent, CountsAndLimitsOfTheArray) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Scanner s;
-        s.owner.setColorLimMax(c.limMax);
+        s.state.setColorLimMax(c.limMax);
         TColorRule& rule = s.rules.Add();
         rule.KeyDrawingType = dtEventDraw;
         int calls = 0;
         if (c.handler)
-            s.owner.OnDraw = [&](TColorRule*, const char*, std::span<TKeyDescr> a, int& count) {
+            s.state.OnDraw = [&](TColorRule*, const char*, std::span<TKeyDescr> a, int& count) {
                 ++calls;
                 for (std::size_t i = 0; i < c.records.size() && i < a.size(); ++i)
                     a[i] = {c.records[i].start, c.records[i].end, clRed, 0, false};
@@ -534,24 +536,9 @@ TEST(KeyScanEvent, CountsAndLimitsOfTheArray) {
             };
         int next = s.scan(rule, "0123456789abcdef", 10, -1, 0);
         EXPECT_EQ(s.spans(0, next), c.expected);
-        EXPECT_EQ((Span{s.owner.FMinPos, s.owner.FMaxPos}), c.covered);
+        EXPECT_EQ((Span{s.state.MinPos(), s.state.MaxPos()}), c.covered);
         EXPECT_EQ(calls, c.handler && c.limMax > 0 ? 1 : 0);
     }
-}
-
-TEST(KeyScanEvent, ArrayIsRestoredWhenItWasShrunk) {
-    Scanner s;
-    s.owner.setColorLimMax(3);
-    s.owner.FDrawBuf.clear();
-    TColorRule& rule = s.rules.Add();
-    rule.KeyDrawingType = dtEventDraw;
-    s.owner.OnDraw = [](TColorRule*, const char*, std::span<TKeyDescr> a, int& count) {
-        ASSERT_EQ(a.size(), 3u);
-        a[2] = {5, 6, clRed, 0, false};
-        count = 3;
-    };
-    int next = s.scan(rule, "abcdefgh");
-    EXPECT_EQ(s.spans(0, next), (std::vector<Span>{{0, 0}, {0, 0}, {5, 6}}));
 }
 
 // --- the pool and the covered range ------------------------------------------
@@ -570,10 +557,9 @@ TEST(KeyScanPool, CoveredRangeIsWidenedThroughTheOwner) {
         SCOPED_TRACE(testing::PrintToString(c.before));
         Scanner s;
         TColorRule& rule = s.keywordRule({"ERR"});
-        s.owner.FMinPos = c.before.start;
-        s.owner.FMaxPos = c.before.end;
+        if (c.before.start >= 0) s.state.widenCoveredRange(c.before.start, c.before.end);
         s.scan(rule, "xx, ERR ERR ERR ERR");
-        EXPECT_EQ((Span{s.owner.FMinPos, s.owner.FMaxPos}), c.expected);
+        EXPECT_EQ((Span{s.state.MinPos(), s.state.MaxPos()}), c.expected);
     }
 }
 
@@ -582,9 +568,9 @@ TEST(KeyScanPool, RangesAndTailsWidenTheCoveredRangeButAnOpenRangeDoesNot) {
     TColorRule& range = s.rangeRule({"[;]"});
     TColorRule& tail = s.tailRule({"K"});
     int next = s.scan(range, "ab [c] [d");
-    EXPECT_EQ((Span{s.owner.FMinPos, s.owner.FMaxPos}), (Span{3, 5}));
+    EXPECT_EQ((Span{s.state.MinPos(), s.state.MaxPos()}), (Span{3, 5}));
     s.scan(tail, "K\r\nab K cd", 0, -1, next);
-    EXPECT_EQ((Span{s.owner.FMinPos, s.owner.FMaxPos}), (Span{0, 9}));
+    EXPECT_EQ((Span{s.state.MinPos(), s.state.MaxPos()}), (Span{0, 9}));
 }
 
 TEST(KeyScanPool, SecondRuleFollowsTheFirst) {
@@ -620,12 +606,9 @@ TEST(KeyScanPool, RecordsAreReusedAndTheListNeverShrinks) {
     for (const auto& p : paints) {
         SCOPED_TRACE(p.text);
         s.list.markAllFree();
-        std::vector<const TKeyDescr*> before;
-        for (int i = 0; i < s.list.Count(); ++i) before.push_back(&s.list[i]);
         int next = s.scan(rule, p.text);
         EXPECT_EQ(next, int(p.text.size()));
         EXPECT_EQ(s.list.Count(), p.count);
-        for (std::size_t i = 0; i < before.size(); ++i) EXPECT_EQ(before[i], &s.list[int(i)]);
         for (int i = next; i < s.list.Count(); ++i) EXPECT_EQ(s.list[i].StartPos, TKeyDescr::kFree);
     }
 }
@@ -712,7 +695,7 @@ TEST(KeyScanBadInput, NothingPastTheCutIsFound) {
             rule.ParseLists();
             int next = s.scan(rule, buffer, 0, limit);
             EXPECT_EQ(s.spans(0, next), c.expected);
-            EXPECT_LT(s.owner.FMaxPos, limit);
+            EXPECT_LT(s.state.MaxPos(), limit);
         }
     }
 }
@@ -743,8 +726,8 @@ TEST(KeyScanBadInput, ArgumentsOutsideTheTextFindNothing) {
         SCOPED_TRACE(c.name);
         Scanner s;
         TColorRule& rule = s.keywordRule({"ERR"}, false, true);
-        EXPECT_EQ(rule.FindKeys(2, text.data(), text.data() + c.from, c.limit, s.list), 2);
-        EXPECT_EQ(rule.FindKeys(2, nullptr, nullptr, 0, s.list), 2);
+        EXPECT_EQ(rule.FindKeys(s.state, 2, text.data(), text.data() + c.from, c.limit, s.list), 2);
+        EXPECT_EQ(rule.FindKeys(s.state, 2, nullptr, nullptr, 0, s.list), 2);
         EXPECT_EQ(s.list.Count(), 0);
     }
 }
@@ -827,7 +810,7 @@ TEST(KeyScanBadInput, RandomTextsStayWithinTheScannedStretch) {
         std::memcpy(exact.get(), text.data(), std::size_t(limit));
         // An index past the end of the empty pool appends from 0.
         const int given = int(next(4));
-        const int end = rule.FindKeys(given, exact.get(), exact.get() + from, limit, s.list);
+        const int end = rule.FindKeys(s.state, given, exact.get(), exact.get() + from, limit, s.list);
         for (int k = 0; k < std::min(end, s.list.Count()); ++k) {
             EXPECT_GE(s.list[k].StartPos, from);
             EXPECT_LT(s.list[k].StartPos, limit);

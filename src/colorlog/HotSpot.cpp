@@ -1,0 +1,6 @@
+// Hot-spot settings.
+#include "colorlog/HotSpot.h"
+
+void THotSpot::Assign(const THotSpot& Source) {
+    *this = Source;
+}
