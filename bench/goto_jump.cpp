@@ -1,7 +1,8 @@
 // A jump reads the script from its first line to the label: it should cost
-// one pass over the file's head and no more. Jumps 1,000 times to the last
-// line of a 100,000-line script and compares a jump with one plain pass
-// over the same file (our reader, and a raw scan for line ends).
+// one pass over the file's head and no more. Jumps to the last line of a
+// 100,000-line script (ours) against one plain pass of our reader over the
+// same file (the peer), alternated in blocks over 7 rounds; medians, and a
+// raw memchr scan for line ends as the floor.
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
@@ -12,17 +13,25 @@
 #include <vector>
 
 #include "colorlog/ColMemo.h"
+#include "platform/Clock.h"
 #include "platform/Dialogs.h"
+#include "platform/Environment.h"
 #include "platform/TextFile.h"
 #include "platform/Timer.h"
 #include "runner/Unit1.h"
 
 namespace {
 constexpr int kLines = 100000;
-constexpr int kJumps = 1000;
+constexpr int kPerBlock = 50;
+constexpr int kRounds = 7;
 
 double msSince(const QElapsedTimer& t) {
     return double(t.nsecsElapsed()) / 1e6;
+}
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
 }
 }  // namespace
 
@@ -38,45 +47,66 @@ int main(int argc, char** argv) {
     }
 
     platform::TScriptedDialogs dialogs;
-    TForm1 form(platform::TCommandLine{"/usr/bin/pimbrel", {path}}, dialogs);
+    platform::TMemoryEnvironment env;
+    TForm1 form(platform::TCommandLine{"/usr/bin/pimbrel", {path}},
+                {dialogs, env, platform::systemClock()});
     form.show();
     form.Timer1->setEnabled(false);  // the jumps are made here, not by the pump
-    QElapsedTimer t;
-    t.start();
-    for (int i = 0; i < kJumps; ++i) form.Operation("GOTO;last;");
-    double jump = msSince(t) / kJumps;
-    bool found = form.Memo1->store().line(form.Memo1->store().lineCount() - 1) == " :LAST";
 
     platform::TTextFile file;
     file.open(path);
     std::string line;
-    t.restart();
-    for (int i = 0; i < 100; ++i) {
-        file.rewind();
-        while (!file.eof()) file.readLine(line);
+    std::vector<double> jumps, passes;
+    std::size_t linesPerPass = 0;
+    bool found = true;
+    for (int round = 0; round < kRounds; ++round) {
+        QElapsedTimer t;
+        t.start();
+        for (int i = 0; i < kPerBlock; ++i) form.Operation("GOTO;last;");
+        jumps.push_back(msSince(t) / kPerBlock);
+        found = found && form.state().Ready &&
+                form.Memo1->store().line(form.Memo1->store().lineCount() - 1) == " :LAST";
+
+        t.restart();
+        for (int i = 0; i < kPerBlock; ++i) {
+            file.rewind();
+            linesPerPass = 0;
+            while (!file.eof()) {
+                file.readLine(line);
+                ++linesPerPass;
+            }
+        }
+        passes.push_back(msSince(t) / kPerBlock);
     }
-    double pass = msSince(t) / 100;
+    if (!found || linesPerPass != std::size_t(kLines)) {
+        std::printf("goto: the jump did not land (%s) or the pass read %zu lines; no figure\n",
+                    found ? "landed" : "NOT landed", linesPerPass);
+        return 1;
+    }
 
     std::ifstream raw(path, std::ios::binary);
     std::vector<char> bytes((std::istreambuf_iterator<char>(raw)),
                             std::istreambuf_iterator<char>());
-    t.restart();
+    QElapsedTimer t;
+    t.start();
     std::size_t ends = 0;
-    for (int i = 0; i < 100; ++i)
+    for (int i = 0; i < kPerBlock; ++i)
         for (const char* p = bytes.data();
              (p = static_cast<const char*>(
                   std::memchr(p, '\r', std::size_t(bytes.data() + bytes.size() - p))));
              ++p)
             ++ends;
-    double floor = msSince(t) / 100;
+    const double floor = msSince(t) / kPerBlock;
 
-    std::printf("goto: %d jumps to the last line of a %d-line script (%zu bytes)%s\n", kJumps,
-                kLines, bytes.size(), found ? "" : "  (label NOT found)");
+    const double jump = median(jumps), pass = median(passes);
+    std::printf("goto: jumps to the last line of a %d-line script (%zu bytes), medians of %d "
+                "alternated blocks of %d\n",
+                kLines, bytes.size(), kRounds, kPerBlock);
     std::printf("  one jump (GOTO)              %8.3f ms\n", jump);
     std::printf("  one pass, TTextFile lines    %8.3f ms   jump/pass %.2f\n", pass, jump / pass);
-    std::printf("  one pass, memchr for CR      %8.3f ms   jump/scan %.2f (%zu)\n", floor,
-                jump / floor, ends / 100);
-    std::printf("  %d jumps in %.2f s  %s (target: a jump costs one pass, ratio <= 1.5)\n", kJumps,
-                jump * kJumps / 1000, jump / pass <= 1.5 ? "PASS" : "FAIL");
+    std::printf("  one pass, memchr for CR      %8.3f ms   jump/scan %.2f (%zu ends)\n", floor,
+                jump / floor, ends / kPerBlock);
+    std::printf("  %s (target: a jump costs one pass, ratio <= 1.5)\n",
+                jump / pass <= 1.5 ? "PASS" : "FAIL");
     return 0;
 }

@@ -1,23 +1,42 @@
-// Appending log lines to a shown, end-following TMemo against QPlainTextEdit.
+// TMemo against QPlainTextEdit: lines appended to a view that follows the end, per tick, batched.
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QPixmap>
 #include <QPlainTextEdit>
+#include <QScreen>
 #include <QScrollBar>
+#include <QTextBlock>
 
 #include <malloc.h>
 
+#include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <string_view>
+#include <vector>
 
 #include "colorlog/Memo.h"
 
 namespace {
 
-constexpr int kOurLines = 1000000;
-constexpr int kPeerLines = 20000;
-constexpr int kLinesPerEventTurn = 1000;
-constexpr double kSpeedTarget = 50.0;
+constexpr int kRounds = 5;
+constexpr QSize kViewSize(800, 600);
+constexpr int kBatchLines = 1000;
+// Ticking a million lines one by one would take longer than the whole run may; the
+// cost of a tick is measured over this many ticks at the end of a log that was
+// brought to size in batches first.
+constexpr int kTimedTicks = 20000;
+constexpr int kOurSizes[] = {100000, 1000000};
+// The peer is too slow to reach our sizes; it is measured at two sizes and, if its
+// cost per line stays flat, extrapolated.
+constexpr int kPeerSmall = 5000;
+constexpr int kPeerLarge = 20000;
+constexpr double kFlatTolerance = 0.25;
+// A tick whose paint does not arrive within this many turns counts as unpainted.
+constexpr int kMaxTurnsPerPaint = 10;
+constexpr double kTickTarget = 10.0;
+constexpr double kBatchTarget = 50.0;
 constexpr double kOverheadTarget = 48.0;
 
 std::size_t heapInUse() {
@@ -42,34 +61,236 @@ private:
     char buffer_[64];
 };
 
-struct TResult {
-    double microsPerLine;
-    double overheadPerLine;
+class TPaintCounter : public QObject {
+public:
+    explicit TPaintCounter(QWidget* watched) { watched->installEventFilter(this); }
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        paints += event->type() == QEvent::Paint;
+        return false;
+    }
 };
 
-// Lines arrive in bursts with the event loop turning in between, as in a run.
-template <typename Append>
-TResult measure(int lines, Append append) {
+// What the window system holds of `widget`: the backing store, not a fresh rendering.
+QImage onScreen(QWidget* widget) {
+    QWidget* window = widget->window();
+    const QPoint at = widget->mapTo(window, QPoint(0, 0));
+    return window->screen()
+        ->grabWindow(window->winId(), at.x(), at.y(), widget->width(), widget->height())
+        .toImage()
+        .convertToFormat(QImage::Format_RGB32);
+}
+
+// A view that skipped or botched a paint shows something else than it paints afresh.
+bool showsFreshPicture(QWidget* viewport) {
+    const QImage shown = onScreen(viewport);
+    viewport->repaint();
+    return !shown.isNull() && shown == onScreen(viewport);
+}
+
+class TOurView {
+public:
+    static constexpr const char* kName = "TMemo";
+    TOurView() {
+        memo_.resize(kViewSize);
+        memo_.show();
+    }
+    void append(std::string_view line) { memo_.appendLine(line); }
+    std::size_t lineCount() const { return memo_.store().lineCount(); }
+    bool showsLastLine() const {
+        const auto last = static_cast<std::int64_t>(lineCount()) - 1;
+        return memo_.followsEnd() &&
+               memo_.verticalScrollBar()->value() == memo_.verticalScrollBar()->maximum() &&
+               memo_.firstVisibleLine() <= last &&
+               last < memo_.firstVisibleLine() + memo_.visibleRowCount();
+    }
+    QWidget* viewport() const { return memo_.viewport(); }
+
+private:
+    TMemo memo_;
+};
+
+class TPeerView {
+public:
+    static constexpr const char* kName = "QPlainTextEdit";
+    TPeerView() {
+        edit_.setReadOnly(true);
+        edit_.resize(kViewSize);
+        edit_.show();
+    }
+    void append(std::string_view line) {
+        edit_.appendPlainText(QString::fromUtf8(line.data(), static_cast<qsizetype>(line.size())));
+    }
+    std::size_t lineCount() const {
+        return edit_.document()->isEmpty() ? 0 : static_cast<std::size_t>(edit_.blockCount());
+    }
+    bool showsLastLine() const {
+        const QRect last = edit_.cursorRect(QTextCursor(edit_.document()->lastBlock()));
+        return edit_.verticalScrollBar()->value() == edit_.verticalScrollBar()->maximum() &&
+               edit_.viewport()->rect().contains(last);
+    }
+    QWidget* viewport() const { return edit_.viewport(); }
+
+private:
+    QPlainTextEdit edit_;
+};
+
+struct TRun {
+    double microsPerLine = 0;
+    double overheadPerLine = 0;  // meaningful only for a run from an empty view
+    double turnsPerPaint = 0;
+    bool worked = false;
+};
+
+// Appends `untimed` lines in batches to bring the view to size, then times `timed`
+// more lines, `perTurn` of them before each turn of the event loop. A turn lasts
+// until the view has painted: the cost of showing the lines is part of the figure.
+template <typename View>
+TRun measure(int untimed, int timed, int perTurn) {
+    View view;
+    TPaintCounter counter(view.viewport());
     TLineMaker maker;
-    std::size_t textBytes = 0;
+    int unpainted = 0;
+    int turns = 0;
+    int paintedTurns = 0;
+    const auto turn = [&] {
+        const int before = counter.paints;
+        int spent = 0;
+        do {
+            QCoreApplication::processEvents();
+            ++spent;
+        } while (counter.paints == before && spent < kMaxTurnsPerPaint);
+        turns += spent;
+        ++paintedTurns;
+        unpainted += counter.paints == before;
+    };
     QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+
+    int n = 0;
+    for (; n < untimed; ++n) {
+        view.append(maker.make(n));
+        if ((n + 1) % kBatchLines == 0) QCoreApplication::processEvents();
+    }
+    QCoreApplication::processEvents();
+    turns = paintedTurns = unpainted = 0;
+
+    std::size_t textBytes = 0;
     const std::size_t heapBefore = heapInUse();
     QElapsedTimer clock;
     clock.start();
-    for (int i = 0; i < lines; ++i) {
-        const std::string_view line = maker.make(i);
+    for (int i = 0; i < timed; ++i, ++n) {
+        const std::string_view line = maker.make(n);
         textBytes += line.size();
-        append(line);
-        if ((i + 1) % kLinesPerEventTurn == 0) QCoreApplication::processEvents();
+        view.append(line);
+        if ((i + 1) % perTurn == 0) turn();
     }
-    QCoreApplication::processEvents();
+    if (timed % perTurn != 0) turn();
     const double micros = static_cast<double>(clock.nsecsElapsed()) / 1000.0;
     const double heapGrowth = static_cast<double>(heapInUse()) - static_cast<double>(heapBefore);
-    return {micros / lines, (heapGrowth - static_cast<double>(textBytes)) / lines};
+
+    TRun run;
+    run.microsPerLine = micros / timed;
+    run.overheadPerLine = (heapGrowth - static_cast<double>(textBytes)) / timed;
+    run.turnsPerPaint = static_cast<double>(turns) / std::max(1, paintedTurns);
+    run.worked = view.lineCount() == static_cast<std::size_t>(n) && view.showsLastLine() &&
+                 unpainted == 0 && showsFreshPicture(view.viewport());
+    return run;
 }
+
+struct TSeries {
+    std::vector<TRun> runs;
+
+    void add(const TRun& run) { runs.push_back(run); }
+    bool worked() const {
+        return std::all_of(runs.begin(), runs.end(), [](const TRun& r) { return r.worked; });
+    }
+    double median(double TRun::*field) const {
+        std::vector<double> values;
+        for (const TRun& r : runs) values.push_back(r.*field);
+        std::sort(values.begin(), values.end());
+        return values[values.size() / 2];
+    }
+};
 
 const char* verdict(bool pass) {
     return pass ? "PASS" : "FAIL";
+}
+
+struct TMode {
+    TMode(const char* heading, int linesPerTurn, double goal)
+        : title(heading), perTurn(linesPerTurn), target(goal) {}
+
+    const char* title;
+    int perTurn;
+    double target;
+    TSeries ours[std::size(kOurSizes)];
+    TSeries peerSmall;
+    TSeries peerLarge;
+};
+
+void runRound(TMode& mode) {
+    const bool perTick = mode.perTurn == 1;
+    for (std::size_t s = 0; s < std::size(kOurSizes); ++s) {
+        const int size = kOurSizes[s];
+        mode.ours[s].add(perTick ? measure<TOurView>(size - kTimedTicks, kTimedTicks, 1)
+                                 : measure<TOurView>(0, size, mode.perTurn));
+        // Alternating keeps a drift of the machine from favouring either side.
+        TSeries& peer = s == 0 ? mode.peerSmall : mode.peerLarge;
+        peer.add(measure<TPeerView>(0, s == 0 ? kPeerSmall : kPeerLarge, mode.perTurn));
+    }
+}
+
+void report(const TMode& mode) {
+    std::printf("\n%s\n", mode.title);
+    const char* const row = "  %-15s %8d lines %10.3f us/line   %.2f turns per paint  %s\n";
+    const auto line = [&](const char* name, int lines, const TSeries& series, const char* note) {
+        std::printf(row, name, lines, series.median(&TRun::microsPerLine),
+                    series.median(&TRun::turnsPerPaint), note);
+    };
+    char tickedNote[96];
+    std::snprintf(tickedNote, sizeof tickedNote,
+                  "(last %d lines ticked; the rest appended in batches, untimed)", kTimedTicks);
+    const bool perTick = mode.perTurn == 1;
+    for (std::size_t s = 0; s < std::size(kOurSizes); ++s)
+        line(TOurView::kName, kOurSizes[s], mode.ours[s], perTick ? tickedNote : "(from empty)");
+    line(TPeerView::kName, kPeerSmall, mode.peerSmall, "(from empty)");
+    line(TPeerView::kName, kPeerLarge, mode.peerLarge, "(from empty)");
+
+    const double small = mode.peerSmall.median(&TRun::microsPerLine);
+    const double large = mode.peerLarge.median(&TRun::microsPerLine);
+    const double drift = large / small - 1.0;
+    const bool flat = std::abs(drift) <= kFlatTolerance;
+    std::printf("  peer cost per line from %d to %d lines: %+.1f%%, %s\n", kPeerSmall, kPeerLarge,
+                drift * 100.0,
+                flat ? "flat (within 25%): extrapolated to our sizes"
+                     : "NOT flat (beyond 25%): extrapolation unsound");
+
+    bool worked = mode.peerSmall.worked() && mode.peerLarge.worked();
+    for (const TSeries& series : mode.ours) worked = worked && series.worked();
+    if (!worked) {
+        std::printf(
+            "  work check FAILED: a view lost lines, left the end or skipped a paint;"
+            " no ratio\n");
+        std::printf("  goal: >= %.0fx at %d lines  FAIL\n", mode.target, kOurSizes[1]);
+        return;
+    }
+    std::printf(
+        "  work check: every line stored, last line in view, every turn painted,"
+        " screen equals a fresh paint\n");
+    double ratioAtGoal = 0;
+    for (std::size_t s = 0; s < std::size(kOurSizes); ++s) {
+        const double ratio = large / mode.ours[s].median(&TRun::microsPerLine);
+        std::printf(
+            "  %-15s %8d lines %10.3f us/line   extrapolated from %d lines"
+            "   ratio %.1fx\n",
+            TPeerView::kName, kOurSizes[s], large, kPeerLarge, ratio);
+        ratioAtGoal = ratio;
+    }
+    std::printf("  goal: >= %.0fx at %d lines  %s\n", mode.target, kOurSizes[1],
+                verdict(flat && ratioAtGoal >= mode.target));
 }
 
 }  // namespace
@@ -78,41 +299,24 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
 
-    TResult ours{};
-    bool followed = false;
-    {
-        TMemo memo;
-        memo.resize(800, 600);
-        memo.show();
-        ours = measure(kOurLines, [&](std::string_view line) { memo.appendLine(line); });
-        followed = memo.followsEnd() &&
-                   memo.firstVisibleLine() == memo.verticalScrollBar()->maximum() &&
-                   memo.firstVisibleLine() + memo.visibleRowCount() == kOurLines;
+    TMode tick("per tick: one line, then one turn of the event loop that paints it", 1,
+               kTickTarget);
+    TMode batch("batch: 1000 lines, then one turn of the event loop that paints them", kBatchLines,
+                kBatchTarget);
+    for (int round = 0; round < kRounds; ++round) {
+        runRound(tick);
+        runRound(batch);
     }
 
-    TResult peer{};
-    {
-        QPlainTextEdit edit;
-        edit.setReadOnly(true);
-        edit.resize(800, 600);
-        edit.show();
-        peer = measure(kPeerLines, [&](std::string_view line) {
-            edit.appendPlainText(
-                QString::fromUtf8(line.data(), static_cast<qsizetype>(line.size())));
-        });
-    }
-
-    const double ratio = peer.microsPerLine / ours.microsPerLine;
-    const char* const row = "%-32s %8d lines %8.3f us/line %7.1f bytes/line beyond text\n";
-    std::printf(row, "TMemo::appendLine", kOurLines, ours.microsPerLine, ours.overheadPerLine);
-    std::printf(row, "QPlainTextEdit::appendPlainText", kPeerLines, peer.microsPerLine,
-                peer.overheadPerLine);
-    std::printf("view followed the end: %s\n", followed ? "yes" : "NO");
-    std::printf("speed:  %.1fx faster (target >= %.0fx)  %s\n", ratio, kSpeedTarget,
-                verdict(ratio >= kSpeedTarget));
-    std::printf("memory: %.1f bytes/line beyond the text (target <= %.0f)  %s\n",
-                ours.overheadPerLine, kOverheadTarget,
-                verdict(ours.overheadPerLine <= kOverheadTarget));
+    std::printf(
+        "Appending lines to a shown %dx%d view that follows the end; median of %d rounds,"
+        " ours and the peer alternated\n",
+        kViewSize.width(), kViewSize.height(), kRounds);
+    report(tick);
+    report(batch);
+    const double overhead = batch.ours[1].median(&TRun::overheadPerLine);
+    std::printf("\nmemory: %.1f bytes/line beyond the text at %d lines (target <= %.0f)  %s\n",
+                overhead, kOurSizes[1], kOverheadTarget, verdict(overhead <= kOverheadTarget));
     std::fflush(stdout);
     return 0;
 }

@@ -1,6 +1,8 @@
-// The line pump against its schedule: a script of 500 SAY lines must run in
-// 500 ticks of 10 ms. Runs the built program in console mode several times
-// and prints the time it took against the 5.0 s the ticks alone take.
+// The line pump against its schedule: one line per tick of 10 ms, never
+// faster and hardly slower. Runs the built program in console mode on a
+// script of 500 SAY lines, times the log from its first script line to its
+// last as they arrive (the start-up of the process is left out), and prints
+// the median of several runs against the 499 ticks between them.
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -15,12 +17,12 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     constexpr int kLines = 500;
     constexpr double kTickMs = 10.0;
-    const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
+    const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
 
     QTemporaryDir dir;
     QString script = dir.filePath("say500.pmb");
     QFile f(script);
-    f.open(QIODevice::WriteOnly);
+    if (!f.open(QIODevice::WriteOnly)) return 1;
     for (int i = 1; i <= kLines; ++i)
         f.write(QByteArray("SAY;line ") + QByteArray::number(i) + ";\r\n");
     f.close();
@@ -28,28 +30,43 @@ int main(int argc, char** argv) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.remove("DISPLAY");
     env.remove("WAYLAND_DISPLAY");
+    const QByteArray first = "line 1\n";
+    const QByteArray last = "line " + QByteArray::number(kLines) + "\n";
     std::vector<double> times;
     for (int r = 0; r < runs; ++r) {
         QProcess p;
         p.setProcessEnvironment(env);
-        QElapsedTimer t;
-        t.start();
         p.start(PIMBREL_BINARY, {"--console", script});
-        p.waitForFinished(60000);
-        times.push_back(double(t.elapsed()));
-        int lines = p.readAllStandardOutput().count('\n');
-        if (lines != kLines + 2)
-            std::printf("warning: %d log lines, expected %d\n", lines, kLines + 2);
+        QByteArray out;
+        QElapsedTimer clock;
+        double firstAt = -1, lastAt = -1;
+        clock.start();
+        while (lastAt < 0 && p.waitForReadyRead(10000)) {
+            out += p.readAllStandardOutput();
+            const double now = double(clock.nsecsElapsed()) / 1e6;
+            if (firstAt < 0 && out.contains(first)) firstAt = now;
+            if (out.contains(last)) lastAt = now;
+        }
+        p.waitForFinished(10000);
+        out += p.readAllStandardOutput();
+        const int lines = int(out.count('\n'));
+        if (firstAt < 0 || lastAt < 0 || lines != kLines + 2) {
+            std::printf("pump: run %d logged %d lines, expected %d; no figure\n", r + 1, lines,
+                        kLines + 2);
+            return 1;
+        }
+        times.push_back(lastAt - firstAt);
     }
     std::sort(times.begin(), times.end());
     const double median = times[times.size() / 2];
-    const double ideal = kLines * kTickMs;
+    const double ideal = (kLines - 1) * kTickMs;
     const double ratio = median / ideal;
-    std::printf("pump: %d SAY lines, median of %d runs\n", kLines, runs);
-    std::printf("  pimbrel --console   %8.0f ms (whole process: start, %d ticks, end)\n", median,
-                kLines);
-    std::printf("  %d ticks of %.0f ms  %8.0f ms\n", kLines, kTickMs, ideal);
-    std::printf("  ratio %.3f  %s (target: within 5%%)\n", ratio,
-                ratio >= 0.95 && ratio <= 1.05 ? "PASS" : "FAIL");
+    const char* verdict = ratio < 0.99 ? "FAIL: faster than one line per tick"
+                          : ratio > 1.05 ? "FAIL: slower than the schedule"
+                                         : "PASS";
+    std::printf("pump: %d SAY lines in console mode, median of %d runs\n", kLines, runs);
+    std::printf("  first to last script line  %8.0f ms\n", median);
+    std::printf("  %d ticks of %.0f ms        %8.0f ms\n", kLines - 1, kTickMs, ideal);
+    std::printf("  ratio %.3f  %s (target: 0.99 to 1.05)\n", ratio, verdict);
     return 0;
 }

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include "platform/Ascii.h"
+
 namespace {
 
 // The one table of colour names. The 16 plain colours are what the colour
@@ -24,16 +26,6 @@ constexpr TNamedColor kColors[] = {
 
 bool isBlank(char c) {
     return static_cast<unsigned char>(c) <= 32;
-}
-
-char upcase(char c) {
-    return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c;
-}
-
-bool equalsUpcased(std::string_view upper, std::string_view name) {
-    return upper.size() == name.size() &&
-           std::equal(upper.begin(), upper.end(), name.begin(),
-                      [](char u, char n) { return u == upcase(n); });
 }
 
 // "$" followed by hexadecimal digits, as a 32-bit value.
@@ -83,9 +75,9 @@ TColor ParseColor(const std::string& Text) {
     while (b < e && isBlank(Text[b])) ++b;
     while (e > b && isBlank(Text[e - 1])) --e;
     std::string s = Text.substr(b, std::min<std::size_t>(e - b, 10));
-    for (char& c : s) c = upcase(c);
+    s = platform::upcased(std::move(s));
     for (const TNamedColor& n : kColors)
-        if (n.notation && equalsUpcased(s, n.name)) return n.color;
+        if (n.notation && platform::upcasedEquals(n.name, s)) return n.color;
     if (std::size_t hash = s.find('#'); hash != std::string::npos) s.erase(hash, 1);
     std::uint32_t rgb;
     if (!hexValue(s.find('$') != std::string::npos ? s : "$" + s, rgb)) return 0xFFFFFF;

@@ -15,6 +15,7 @@
 #include <QTimer>
 
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 
 namespace {
@@ -107,7 +108,7 @@ TMemo::TMemo(QWidget* parent)
       autoScrollTimer_(new QTimer(this)) {
     syncTimer_->setSingleShot(true);
     syncTimer_->setInterval(0);
-    connect(syncTimer_, &QTimer::timeout, this, [this] { syncScrollBars(true); });
+    connect(syncTimer_, &QTimer::timeout, this, [this] { syncScrollBars(TRepaint::ChangesNow); });
     autoScrollTimer_->setInterval(kAutoScrollIntervalMs);
     connect(autoScrollTimer_, &QTimer::timeout, this, &TMemo::autoScroll);
 
@@ -127,35 +128,54 @@ TMemo::TMemo(QWidget* parent)
     viewport()->setAutoFillBackground(false);
     setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     updateMetrics();
-    syncScrollBars(false);
+    syncScrollBars(TRepaint::All);
 }
 
 TMemo::~TMemo() = default;
 
 void TMemo::appendLine(std::string_view bytes) {
-    const std::size_t line = store_.lineCount();
     store_.appendLine(bytes);
-    std::uint64_t width = 0;
-    if (bytes.size() > TLineColumns::kMarkStride) {
-        std::vector<TColumnMark> marks;
-        width = TLineColumns::measure(bytes, &marks);
-        marks_.insert_or_assign(line, std::move(marks));
-    } else {
-        width = TLineColumns::measure(bytes, nullptr);
+    if (viewShown_) scheduleSync();
+}
+
+void TMemo::measureNewLines() {
+    for (std::size_t line = measuredLines_; line < store_.lineCount(); ++line) {
+        const std::string_view bytes = store_.line(line);
+        std::uint64_t width = 0;
+        if (bytes.size() > TLineColumns::kMarkStride) {
+            std::vector<TColumnMark> marks;
+            width = TLineColumns::measure(bytes, &marks);
+            marks_.insert_or_assign(line, std::move(marks));
+        } else {
+            width = TLineColumns::measure(bytes, nullptr);
+        }
+        maxColumns_ = std::max(maxColumns_, width);
     }
-    maxColumns_ = std::max(maxColumns_, width);
-    scheduleSync();
+    measuredLines_ = store_.lineCount();
 }
 
 void TMemo::clear() {
     store_.clear();
     marks_.clear();
     maxColumns_ = 0;
+    measuredLines_ = 0;
     const bool hadSelection = hasSelection();
     anchor_ = caret_ = 0;
     follow_ = true;
-    scheduleSync();
+    // Blank at once: the sync may find as many lines again and take the rows for
+    // ones it already shows.
+    shownLines_ = 0;
+    if (viewShown_) {
+        viewport()->update();
+        scheduleSync();
+    }
     if (hadSelection) emit selectionChanged();
+}
+
+void TMemo::setViewShown(bool shown) {
+    if (shown == viewShown_) return;
+    viewShown_ = shown;
+    syncScrollBars(TRepaint::All);
 }
 
 int TMemo::visibleRowCount() const {
@@ -181,11 +201,18 @@ void TMemo::updateMetrics() {
     ascent_ = static_cast<int>(std::ceil(metrics.ascent()));
     fixedPitch_ = metrics.horizontalAdvance(QLatin1Char('i')) == advance &&
                   metrics.horizontalAdvance(QLatin1Char('W')) == advance;
-    // Runs of text are drawn in one call; spacing them to the whole-pixel cell keeps
-    // every glyph on the column grid that hit-testing and selection use.
-    drawFont_ = base;
-    if (advance != charWidth_)
-        drawFont_.setLetterSpacing(QFont::AbsoluteSpacing, charWidth_ - advance);
+    // Placing each glyph at its whole-pixel cell keeps the text on the column grid
+    // that hit-testing and selection use, whatever the font's fractional advance.
+    rawFont_ = QRawFont::fromFont(base);
+    asciiGlyphs_.fill(0);
+    if (!fixedPitch_ || !rawFont_.isValid()) return;
+    for (char16_t c = 0x21; c < 0x7F; ++c) {
+        const QChar ch(c);
+        quint32 glyph = 0;
+        int count = 1;
+        if (rawFont_.glyphIndexesForChars(&ch, 1, &glyph, &count) && count == 1)
+            asciiGlyphs_[c] = glyph;
+    }
 }
 
 void TMemo::scheduleSync() {
@@ -195,12 +222,17 @@ void TMemo::scheduleSync() {
 }
 
 void TMemo::syncIfPending() {
-    if (pending_) syncScrollBars(false);
+    if (pending_) syncScrollBars(TRepaint::Changes);
 }
 
-void TMemo::syncScrollBars(bool repaint) {
+void TMemo::syncScrollBars(TRepaint repaint) {
     pending_ = false;
     syncTimer_->stop();
+    if (!viewShown_) return;
+    measureNewLines();
+    const int oldLine = firstLine_;
+    const int oldColumn = firstColumn_;
+    const std::size_t oldShown = shownLines_;
     const std::int64_t lines = static_cast<std::int64_t>(store_.lineCount());
     const int rows = visibleRowCount();
     const int columns = visibleColumnCount();
@@ -226,27 +258,68 @@ void TMemo::syncScrollBars(bool repaint) {
 
     firstLine_ = vbar->value();
     firstColumn_ = hbar->value();
-    if (repaint) viewport()->update();
+    shownLines_ = store_.lineCount();
+
+    QWidget* view = viewport();
+    const std::int64_t shift = std::int64_t(firstLine_) - oldLine;
+    if (repaint == TRepaint::All || shownLines_ < oldShown || firstColumn_ != oldColumn ||
+        std::abs(shift) * rowHeight_ >= view->height()) {
+        view->update();
+        return;
+    }
+    // Rows already shown keep their pixels; what they cannot provide is the strip
+    // the move uncovers and the rows of lines the picture did not hold yet. Right
+    // of every line shown before or after the move the pixels are blank, so only
+    // the part left of them needs moving: for short log lines, a fraction of the
+    // copy that dominates the cost of a tick.
+    QRegion stale;
+    if (shift != 0) {
+        const int dy = static_cast<int>(-shift) * rowHeight_;
+        const auto from = static_cast<std::size_t>(std::min(oldLine, firstLine_));
+        const std::size_t to =
+            std::min(oldShown, static_cast<std::size_t>(std::max(oldLine, firstLine_)) + rows + 1);
+        int inked = 0;
+        for (std::size_t line = from; line < to && inked < view->width(); ++line)
+            inked = std::max(inked, inkRight(line));
+        if (inked > 0) view->scroll(0, dy, QRect(0, 0, inked, view->height()));
+        stale += dy < 0 ? QRect(0, view->height() + dy, view->width(), -dy)
+                        : QRect(0, 0, view->width(), dy);
+    }
+    const int top = std::max(0, yOfLine(oldShown));
+    const int bottom = std::min(view->height(), yOfLine(shownLines_));
+    if (top < bottom) stale += QRect(0, top, view->width(), bottom - top);
+    if (stale.isEmpty()) return;
+    if (repaint == TRepaint::ChangesNow)
+        view->repaint(stale);
+    else
+        view->update(stale);
 }
 
-void TMemo::scrollContentsBy(int, int) {
+void TMemo::scrollContentsBy(int dx, int dy) {
     firstLine_ = verticalScrollBar()->value();
     firstColumn_ = horizontalScrollBar()->value();
     if (syncing_) return;
     follow_ = verticalScrollBar()->value() >= verticalScrollBar()->maximum();
-    viewport()->update();
+    // Rows move by whole pixels, so moving them is as good as painting them again.
+    // Columns are redrawn: a fresh paint starts at the first visible cell and so
+    // lacks what a wide glyph left of it would carry in if pixels were moved.
+    QWidget* view = viewport();
+    if (dx == 0 && std::abs(std::int64_t(dy)) * rowHeight_ < view->height())
+        view->scroll(0, dy * rowHeight_);
+    else
+        view->update();
 }
 
 void TMemo::resizeEvent(QResizeEvent* event) {
     QAbstractScrollArea::resizeEvent(event);
-    syncScrollBars(true);
+    syncScrollBars(TRepaint::All);
 }
 
 void TMemo::changeEvent(QEvent* event) {
     QAbstractScrollArea::changeEvent(event);
     if (event->type() == QEvent::FontChange) {
         updateMetrics();
-        syncScrollBars(true);
+        syncScrollBars(TRepaint::All);
     } else if (event->type() == QEvent::PaletteChange ||
                event->type() == QEvent::ActivationChange) {
         viewport()->update();

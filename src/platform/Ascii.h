@@ -24,4 +24,12 @@ constexpr bool equalsIgnoringCase(std::string_view a, std::string_view b) {
                       [](char x, char y) { return upcase(x) == upcase(y); });
 }
 
+// Whether `text` upper-cased equals `upper` exactly, without building the
+// upper-cased copy.
+constexpr bool upcasedEquals(std::string_view text, std::string_view upper) {
+    return text.size() == upper.size() &&
+           std::equal(text.begin(), text.end(), upper.begin(),
+                      [](char x, char u) { return upcase(x) == u; });
+}
+
 }  // namespace platform

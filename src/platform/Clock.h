@@ -1,7 +1,5 @@
-// Today's local date; tests may put another clock in its place.
+// Today's local date, behind an interface so that tests can fix the day.
 #pragma once
-
-#include <functional>
 
 namespace platform {
 
@@ -12,9 +10,29 @@ struct TDate {
     int dayOfWeek = 0;  // 0 = Sunday .. 6 = Saturday
 };
 
-TDate today();
+class TClock {
+public:
+    virtual ~TClock() = default;
+    virtual TDate today() const = 0;
+};
 
-// Replaces the clock until called again with an empty function.
-void setClockForTesting(std::function<TDate()> clock);
+// The system's clock in local time.
+class TSystemClock : public TClock {
+public:
+    TDate today() const override;
+};
+
+const TSystemClock& systemClock();
+
+// A clock that gives the day it was set to.
+class TFixedClock : public TClock {
+public:
+    explicit TFixedClock(TDate date) : date_(date) {}
+    TDate today() const override { return date_; }
+    void set(TDate date) { date_ = date; }
+
+private:
+    TDate date_;
+};
 
 }  // namespace platform

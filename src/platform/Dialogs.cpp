@@ -5,8 +5,8 @@
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QTimer>
-#include <cstdio>
 
+#include "platform/OutputStream.h"
 #include "platform/StdinLines.h"
 
 namespace platform {
@@ -17,58 +17,63 @@ QString fromBytes(const std::string& s) {
 std::string toBytes(const QString& s) {
     return s.toUtf8().toStdString();
 }
-
-void toStderr(const std::string& s) {
-    std::fwrite(s.data(), 1, s.size(), stderr);
-    std::fflush(stderr);
-}
 }  // namespace
 
 // --- Qt ---------------------------------------------------------------
+
+int TQtDialogs::run(QDialog& box) {
+    open_.emplace_back(&box);
+    const int result = box.exec();
+    std::erase_if(open_, [&](const QPointer<QDialog>& d) { return d.isNull() || d == &box; });
+    return result;
+}
 
 bool TQtDialogs::askYesNo(const std::string& text, const std::string& caption) {
     QMessageBox box(QMessageBox::Question, fromBytes(caption), fromBytes(text),
                     QMessageBox::Yes | QMessageBox::No, parent_);
     // System-modal: the question stays above every window.
     box.setWindowFlag(Qt::WindowStaysOnTopHint);
-    return box.exec() == QMessageBox::Yes;
+    return run(box) == QMessageBox::Yes;
 }
 
 std::string TQtDialogs::inputBox(const std::string& caption, const std::string& prompt,
                                  const std::string& initial) {
-    bool ok = false;
-    QString text = QInputDialog::getText(parent_, fromBytes(caption), fromBytes(prompt),
-                                         QLineEdit::Normal, fromBytes(initial), &ok);
-    return ok ? toBytes(text) : initial;
+    QInputDialog box(parent_);
+    box.setWindowTitle(fromBytes(caption));
+    box.setLabelText(fromBytes(prompt));
+    box.setTextValue(fromBytes(initial));
+    return run(box) == QDialog::Accepted ? toBytes(box.textValue()) : initial;
 }
 
-void TQtDialogs::errorBox(const std::string& caption, const std::string& text) {
-    QMessageBox::critical(parent_, fromBytes(caption), fromBytes(text));
+void TQtDialogs::abandon() {
+    // Innermost first: each box's exec() returns when control is back at it.
+    for (auto it = open_.rbegin(); it != open_.rend(); ++it)
+        if (*it) (*it)->done(QDialog::Rejected);
 }
 
 // --- terminal ---------------------------------------------------------
 
 bool TConsoleDialogs::askYesNo(const std::string& text, const std::string& caption) {
-    if (input_.isTerminal()) toStderr(caption + ": " + text + " [y/N] ");
+    if (input_.isTerminal()) standardError().write(caption + ": " + text + " [y/N] ");
     auto line = input_.waitLine();
     return line && !line->empty() && (line->front() == 'y' || line->front() == 'Y');
 }
 
 std::string TConsoleDialogs::inputBox(const std::string& caption, const std::string& prompt,
                                       const std::string& initial) {
-    if (input_.isTerminal()) toStderr(caption + ": " + prompt + " ");
+    if (input_.isTerminal()) standardError().write(caption + ": " + prompt + " ");
     auto line = input_.waitLine();
     return line ? *line : initial;
 }
 
-void TConsoleDialogs::errorBox(const std::string& caption, const std::string& text) {
-    toStderr(caption + ": " + text + "\n");
+void TConsoleDialogs::abandon() {
+    input_.cancelWaits();
 }
 
 // --- scripted ---------------------------------------------------------
 
 TScriptedDialogs::Answer TScriptedDialogs::next(const std::string& caption,
-                                                const std::string& text) {
+                                                const std::string& text, bool& answered) {
     ++asked_;
     lastCaption_ = caption;
     lastText_ = text;
@@ -78,23 +83,35 @@ TScriptedDialogs::Answer TScriptedDialogs::next(const std::string& caption,
         answers_.pop_front();
     }
     QEventLoop loop;
-    QTimer::singleShot(a.openForMs, &loop, &QEventLoop::quit);
+    open_.push_back(&loop);
+    bool timedOut = false;
+    QTimer::singleShot(a.openForMs, &loop, [&] {
+        timedOut = true;
+        loop.quit();
+    });
     loop.exec();
-    return a;
+    std::erase(open_, &loop);
+    answered = timedOut;  // else abandoned: No, or Cancel
+    return answered ? a : Answer{};
 }
 
 bool TScriptedDialogs::askYesNo(const std::string& text, const std::string& caption) {
-    return next(caption, text).yes;
+    bool answered = false;
+    return next(caption, text, answered).yes;
 }
 
 std::string TScriptedDialogs::inputBox(const std::string& caption, const std::string& prompt,
                                        const std::string& initial) {
-    Answer a = next(caption, prompt);
+    bool answered = false;
+    Answer a = next(caption, prompt, answered);
     return a.confirmed ? a.text : initial;
 }
 
-void TScriptedDialogs::errorBox(const std::string& caption, const std::string& text) {
-    next(caption, text);
+void TScriptedDialogs::abandon() {
+    for (QEventLoop* loop : open_) {
+        ++abandoned_;
+        loop->quit();
+    }
 }
 
 }  // namespace platform

@@ -1,11 +1,15 @@
 // The modal boxes the runner shows. Every implementation waits in a nested
-// event loop, as a modal box does, so timers and menus stay live meanwhile.
+// event loop, as a modal box does, so timers and menus stay live meanwhile;
+// a box that the run no longer needs is closed by abandon().
 #pragma once
 
+#include <QPointer>
 #include <deque>
-#include <memory>
 #include <string>
+#include <vector>
 
+class QDialog;
+class QEventLoop;
 class QWidget;
 
 namespace platform {
@@ -20,10 +24,12 @@ public:
     // The text the user confirmed, or `initial` when the box was cancelled.
     virtual std::string inputBox(const std::string& caption, const std::string& prompt,
                                  const std::string& initial) = 0;
-    virtual void errorBox(const std::string& caption, const std::string& text) = 0;
+    // Closes every box open now: each open call returns at once (No, or its
+    // initial text), and the user's next answer goes to the next box asked.
+    virtual void abandon() = 0;
 };
 
-// Real Qt dialogs, owned by nobody but parented to `parent` while open.
+// Real Qt dialogs, parented to `parent` while open.
 class TQtDialogs : public TDialogs {
 public:
     explicit TQtDialogs(QWidget* parent = nullptr) : parent_(parent) {}
@@ -31,10 +37,12 @@ public:
     bool askYesNo(const std::string& text, const std::string& caption) override;
     std::string inputBox(const std::string& caption, const std::string& prompt,
                          const std::string& initial) override;
-    void errorBox(const std::string& caption, const std::string& text) override;
+    void abandon() override;
 
 private:
+    int run(QDialog& box);
     QWidget* parent_;
+    std::vector<QPointer<QDialog>> open_;  // nested boxes, innermost last
 };
 
 // The user's side on a terminal: one line of standard input per question,
@@ -45,7 +53,7 @@ public:
     bool askYesNo(const std::string& text, const std::string& caption) override;
     std::string inputBox(const std::string& caption, const std::string& prompt,
                          const std::string& initial) override;
-    void errorBox(const std::string& caption, const std::string& text) override;
+    void abandon() override;
 
 private:
     TStdinLines& input_;
@@ -68,18 +76,23 @@ public:
     };
     void push(Answer a) { answers_.push_back(std::move(a)); }
     int asked() const { return asked_; }
+    int abandoned() const { return abandoned_; }
     const std::string& lastText() const { return lastText_; }
     const std::string& lastCaption() const { return lastCaption_; }
 
     bool askYesNo(const std::string& text, const std::string& caption) override;
     std::string inputBox(const std::string& caption, const std::string& prompt,
                          const std::string& initial) override;
-    void errorBox(const std::string& caption, const std::string& text) override;
+    void abandon() override;
 
 private:
-    Answer next(const std::string& caption, const std::string& text);
+    // Waits as long as the next answer asks; `answered` is false when the
+    // box was abandoned before.
+    Answer next(const std::string& caption, const std::string& text, bool& answered);
     std::deque<Answer> answers_;  // none left: No, Cancel
+    std::vector<QEventLoop*> open_;
     int asked_ = 0;
+    int abandoned_ = 0;
     std::string lastText_, lastCaption_;
 };
 

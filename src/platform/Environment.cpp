@@ -1,34 +1,32 @@
-// Case-insensitive view of the process environment.
+// The environment stores and the one rule of spellings they share.
 #include "platform/Environment.h"
 
 #include <cstdlib>
 #include <cstring>
-#include <vector>
+
+#include "platform/Ascii.h"
 
 extern char** environ;
 
 namespace platform {
 namespace {
 
-bool sameNameIgnoringCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'a' && x <= 'z') x = char(x - 'a' + 'A');
-        if (y >= 'a' && y <= 'z') y = char(y - 'a' + 'A');
-        if (x != y) return false;
-    }
-    return true;
+bool refused(std::string_view name) {
+    return name.empty() || name.find('=') != std::string_view::npos ||
+           name.find('\0') != std::string_view::npos;
 }
 
-// Names of the environment that spell `name` in any letter case, exact first.
-std::vector<std::string> spellingsOf(std::string_view name) {
+std::string_view beforeNul(std::string_view value) {
+    return value.substr(0, value.find('\0'));
+}
+
+// Of `names`, those that spell `name` in any letter case, the exact
+// spelling first; the order of the others is kept.
+template <typename Names>
+std::vector<std::string> spellingsOf(const Names& names, std::string_view name) {
     std::vector<std::string> found;
-    for (char** e = environ; e && *e; ++e) {
-        const char* eq = std::strchr(*e, '=');
-        if (!eq) continue;
-        std::string_view candidate(*e, std::size_t(eq - *e));
-        if (!sameNameIgnoringCase(candidate, name)) continue;
+    for (std::string_view candidate : names) {
+        if (!equalsIgnoringCase(candidate, name)) continue;
         if (candidate == name)
             found.insert(found.begin(), std::string(candidate));
         else
@@ -37,26 +35,65 @@ std::vector<std::string> spellingsOf(std::string_view name) {
     return found;
 }
 
+std::vector<std::string_view> processNames() {
+    std::vector<std::string_view> names;
+    for (char** e = environ; e && *e; ++e)
+        if (const char* eq = std::strchr(*e, '=')) names.emplace_back(*e, std::size_t(eq - *e));
+    return names;
+}
+
+std::vector<std::string_view> memoryNames(const TMemoryEnvironment::Entries& entries) {
+    std::vector<std::string_view> names;
+    for (const auto& [name, value] : entries) names.push_back(name);
+    return names;
+}
+
 }  // namespace
 
-std::string getEnv(std::string_view name) {
-    if (name.empty() || name.find('=') != std::string_view::npos) return {};
-    auto names = spellingsOf(name);
+std::string TProcessEnvironment::get(std::string_view name) const {
+    if (refused(name)) return {};
+    auto names = spellingsOf(processNames(), name);
     if (names.empty()) return {};
     const char* value = std::getenv(names.front().c_str());
     return value ? std::string(value) : std::string();
 }
 
-bool setEnv(std::string_view name, std::string_view value) {
-    if (name.empty() || name.find('=') != std::string_view::npos ||
-        name.find('\0') != std::string_view::npos)
-        return false;
-    // A NUL cannot live in the environment; the value ends there.
-    std::string v(value.substr(0, value.find('\0')));
-    auto names = spellingsOf(name);
+bool TProcessEnvironment::set(std::string_view name, std::string_view value) {
+    if (refused(name)) return false;
+    auto names = spellingsOf(processNames(), name);
     std::string target = names.empty() ? std::string(name) : names.front();
     for (std::size_t i = 1; i < names.size(); ++i) ::unsetenv(names[i].c_str());
-    return ::setenv(target.c_str(), v.c_str(), 1) == 0;
+    return ::setenv(target.c_str(), std::string(beforeNul(value)).c_str(), 1) == 0;
+}
+
+TProcessEnvironment& processEnvironment() {
+    static TProcessEnvironment environment;
+    return environment;
+}
+
+std::string TMemoryEnvironment::get(std::string_view name) const {
+    if (refused(name)) return {};
+    auto names = spellingsOf(memoryNames(entries_), name);
+    if (names.empty()) return {};
+    for (const auto& [n, value] : entries_)
+        if (n == names.front()) return value;
+    return {};
+}
+
+bool TMemoryEnvironment::set(std::string_view name, std::string_view value) {
+    if (refused(name)) return false;
+    auto names = spellingsOf(memoryNames(entries_), name);
+    std::string target = names.empty() ? std::string(name) : names.front();
+    std::erase_if(entries_, [&](const auto& e) {
+        return e.first != target && equalsIgnoringCase(e.first, name);
+    });
+    for (auto& [n, v] : entries_)
+        if (n == target) {
+            v = beforeNul(value);
+            return true;
+        }
+    entries_.emplace_back(target, beforeNul(value));
+    return true;
 }
 
 }  // namespace platform

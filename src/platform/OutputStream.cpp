@@ -13,9 +13,14 @@ TOutputStream::~TOutputStream() {
     if (owned_ && fd_ >= 0) ::close(fd_);
 }
 
-std::unique_ptr<TOutputStream> TOutputStream::openAppend(const std::string& path) {
-    int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
-    if (fd < 0) return nullptr;
+std::unique_ptr<TOutputStream> TOutputStream::openAppend(const std::string& path, int& error) {
+    int fd;
+    do fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+        error = errno;
+        return nullptr;
+    }
     return std::unique_ptr<TOutputStream>(new TOutputStream(fd, true));
 }
 
@@ -36,9 +41,9 @@ void TOutputStream::write(std::string_view bytes) {
 }
 
 void TOutputStream::writeLine(std::string_view line) {
-    // One writev, so that a reader never sees a line without its end.
+    // One writev, so that a reader mostly sees a line with its end; what a
+    // short write leaves, line bytes or the end itself, goes out after it.
     iovec parts[2] = {{const_cast<char*>(line.data()), line.size()}, {const_cast<char*>("\n"), 1}};
-    std::size_t total = line.size() + 1;
     ssize_t n;
     do n = broken_ ? -1 : ::writev(fd_, parts, 2);
     while (n < 0 && errno == EINTR && !broken_);
@@ -47,13 +52,19 @@ void TOutputStream::writeLine(std::string_view line) {
         broken_ = true;
         return;
     }
-    if (std::size_t(n) < total) {
-        std::size_t done = std::size_t(n);
-        if (done < line.size()) {
-            write(line.substr(done));
-            write("\n");
-        }
-    }
+    const std::size_t done = std::size_t(n);
+    if (done < line.size()) write(line.substr(done));
+    if (done < line.size() + 1) write("\n");
+}
+
+TOutputStream& standardOutput() {
+    static TOutputStream out(1);
+    return out;
+}
+
+TOutputStream& standardError() {
+    static TOutputStream err(2);
+    return err;
 }
 
 }  // namespace platform

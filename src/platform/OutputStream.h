@@ -15,13 +15,16 @@ public:
     TOutputStream(const TOutputStream&) = delete;
     TOutputStream& operator=(const TOutputStream&) = delete;
 
-    // Opens FILE for appending, created when missing; empty with errno set
-    // on failure.
-    static std::unique_ptr<TOutputStream> openAppend(const std::string& path);
+    // Opens FILE for appending, created when missing; empty on failure,
+    // with the errno value in `error`.
+    static std::unique_ptr<TOutputStream> openAppend(const std::string& path, int& error);
 
     void write(std::string_view bytes);
     void writeLine(std::string_view line);  // the bytes and "\n"
     bool isTerminal() const;
+    // False once a write failed (the reader went away, the disk is full):
+    // later writes are dropped.
+    bool broken() const { return broken_; }
 
 private:
     TOutputStream(int fd, bool owned) : fd_(fd), owned_(owned) {}
@@ -29,5 +32,9 @@ private:
     bool owned_;
     bool broken_ = false;
 };
+
+// The process's standard output and standard error.
+TOutputStream& standardOutput();
+TOutputStream& standardError();
 
 }  // namespace platform

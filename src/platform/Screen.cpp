@@ -1,12 +1,34 @@
-// Screen geometry from Qt.
+// The desktop from Qt.
 #include "platform/Screen.h"
 
 #include <QGuiApplication>
 #include <QScreen>
 
+#include "platform/Environment.h"
+#include "platform/OutputStream.h"
+
 namespace platform {
+namespace {
+void quietPlatformNoise(QtMsgType type, const QMessageLogContext& context, const QString& msg) {
+    if (type != QtFatalMsg &&
+        (msg.contains("propagateSizeHints") || msg.startsWith("QStandardPaths: XDG_RUNTIME_DIR")))
+        return;
+    standardError().writeLine(qFormatLogMessage(type, context, msg).toStdString());
+}
+}  // namespace
+
 QRect screenGeometry() {
     QScreen* s = QGuiApplication::primaryScreen();
     return s ? s->geometry() : QRect(0, 0, 800, 600);
 }
+
+bool displayAvailable(const TEnvironment& environment) {
+    return !environment.get("DISPLAY").empty() || !environment.get("WAYLAND_DISPLAY").empty();
+}
+
+void useOffscreenPlatform() {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    qInstallMessageHandler(quietPlatformNoise);
+}
+
 }  // namespace platform

@@ -21,8 +21,9 @@ bool TStdinLines::isTerminal() const {
     return ::isatty(fd_) == 1;
 }
 
-void TStdinLines::request(Reply reply) {
-    waiting_.push_back(std::move(reply));
+TStdinLines::Ticket TStdinLines::request(Reply reply) {
+    const Ticket ticket = nextTicket_++;
+    waiting_.push_back({ticket, std::move(reply)});
     if (!lines_.empty() || eof_) {
         if (!deliveryQueued_) {
             deliveryQueued_ = true;
@@ -31,11 +32,17 @@ void TStdinLines::request(Reply reply) {
     } else {
         notifier_->setEnabled(true);
     }
+    return ticket;
+}
+
+void TStdinLines::cancel(Ticket ticket) {
+    std::erase_if(waiting_, [ticket](const TRequest& r) { return r.ticket == ticket; });
+    if (waiting_.empty()) notifier_->setEnabled(false);
 }
 
 std::optional<std::string> TStdinLines::waitLine() {
-    // The loop may end before a line comes (the program is told to quit):
-    // the reply then must not reach this frame any more.
+    // The loop may end before a line comes (the wait is cancelled, the
+    // program is told to quit): the reply then must not reach this frame.
     struct Wait {
         std::optional<std::string> line;
         bool done = false;
@@ -44,14 +51,26 @@ std::optional<std::string> TStdinLines::waitLine() {
     auto wait = std::make_shared<Wait>();
     QEventLoop loop;
     wait->loop = &loop;
-    request([wait](std::optional<std::string> line) {
+    const Ticket ticket = request([wait](std::optional<std::string> line) {
         wait->line = std::move(line);
         wait->done = true;
         if (wait->loop) wait->loop->quit();
     });
+    waits_.push_back({ticket, [wait] {
+                          if (wait->loop) wait->loop->quit();
+                      }});
     if (!wait->done) loop.exec();
     wait->loop = nullptr;
+    std::erase_if(waits_, [ticket](const TWait& w) { return w.ticket == ticket; });
+    if (!wait->done) cancel(ticket);
     return wait->done ? std::move(wait->line) : std::nullopt;
+}
+
+void TStdinLines::cancelWaits() {
+    for (const TWait& w : waits_) {
+        cancel(w.ticket);
+        w.end();
+    }
 }
 
 void TStdinLines::readSome() {
@@ -82,7 +101,7 @@ void TStdinLines::readSome() {
 void TStdinLines::deliver() {
     deliveryQueued_ = false;
     while (!waiting_.empty() && (!lines_.empty() || eof_)) {
-        Reply reply = std::move(waiting_.front());
+        Reply reply = std::move(waiting_.front().reply);
         waiting_.pop_front();
         if (!lines_.empty()) {
             std::string line = std::move(lines_.front());

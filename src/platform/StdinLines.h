@@ -3,11 +3,13 @@
 #pragma once
 
 #include <QObject>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 class QSocketNotifier;
 
@@ -17,15 +19,23 @@ class TStdinLines : public QObject {
     Q_OBJECT
 public:
     using Reply = std::function<void(std::optional<std::string>)>;  // nullopt: end of input
+    using Ticket = std::uint64_t;
 
     explicit TStdinLines(int fd = 0, QObject* parent = nullptr);
     ~TStdinLines() override;
 
     // The next line (without "\n" and a "\r" before it), delivered from the
-    // event loop, never from inside this call.
-    void request(Reply reply);
-    // Waits in a nested event loop, as a modal box would.
+    // event loop, never from inside this call. Requests are answered in the
+    // order they were made.
+    Ticket request(Reply reply);
+    // Withdraws a request that has not been answered: its reply is never
+    // called and the line it would have had goes to the next request.
+    void cancel(Ticket ticket);
+    // Waits in a nested event loop, as a modal box would; nullopt at the end
+    // of input, or when cancelWaits() ended the wait.
     std::optional<std::string> waitLine();
+    // Ends every waitLine() in progress at once and withdraws its request.
+    void cancelWaits();
     bool isTerminal() const;
     bool atEnd() const { return eof_ && lines_.empty(); }
 
@@ -33,11 +43,22 @@ private:
     void readSome();
     void deliver();
 
+    struct TRequest {
+        Ticket ticket;
+        Reply reply;
+    };
+    struct TWait {
+        Ticket ticket;
+        std::function<void()> end;  // quits the wait's loop without a line
+    };
+
     int fd_;
     std::unique_ptr<QSocketNotifier> notifier_;
     std::string partial_;
     std::deque<std::string> lines_;
-    std::deque<Reply> waiting_;
+    std::deque<TRequest> waiting_;
+    std::vector<TWait> waits_;
+    Ticket nextTicket_ = 1;
     bool eof_ = false;
     bool deliveryQueued_ = false;
 };

@@ -18,10 +18,6 @@ constexpr char kCtrlZ = '\x1a';
 constexpr std::size_t kBufferSize = 64 * 1024;
 }  // namespace
 
-std::string systemMessage(int code) {
-    return std::strerror(code);
-}
-
 TTextFile::~TTextFile() {
     close();
 }

@@ -1,9 +1,10 @@
 // Reads the design data compiled in from resources/.
 #include "runner/Design.h"
 
-#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
+
+#include "platform/Resources.h"
 
 namespace {
 std::vector<std::string> strings(const QJsonValue& v) {
@@ -28,10 +29,18 @@ TColor namedColor(const QString& name, TColor fallback) {
 
 const TFormDesign& TFormDesign::instance() {
     static const TFormDesign design = [] {
+        // The icons and pictures of the design are in the same resource file.
         Q_INIT_RESOURCE(pimbrel);
-        QFile f(":/Form1.json");
-        f.open(QIODevice::ReadOnly);
-        return TFormDesign(QJsonDocument::fromJson(f.readAll()).object());
+        std::string bytes, error;
+        if (!platform::readResource(":/Form1.json", bytes, error))
+            qFatal("The window's design :/Form1.json cannot be read: %s", error.c_str());
+        QJsonParseError parse{};
+        QJsonDocument doc = QJsonDocument::fromJson(
+            QByteArray::fromRawData(bytes.data(), qsizetype(bytes.size())), &parse);
+        if (parse.error != QJsonParseError::NoError)
+            qFatal("The window's design :/Form1.json is broken: %s",
+                   qPrintable(parse.errorString()));
+        return TFormDesign(doc.object());
     }();
     return design;
 }

@@ -28,8 +28,8 @@ void setFontColor(QWidget* w, TColor color) {
 }
 }  // namespace
 
-TForm1::TForm1(platform::TCommandLine commandLine, platform::TDialogs& dialogs, QWidget* parent)
-    : QWidget(parent), commandLine_(std::move(commandLine)), dialogs_(dialogs) {
+TForm1::TForm1(platform::TCommandLine commandLine, TRunnerServices services, QWidget* parent)
+    : QWidget(parent), commandLine_(std::move(commandLine)), services_(services) {
     setupComponents();
     FormCreate();
 }
@@ -131,7 +131,7 @@ void TForm1::FormCreate() {
     // Centred on the desktop, as the designed position asks.
     move(screen.x() + (screen.width() - width()) / 2,
          screen.y() + (screen.height() - height()) / 2);
-    StartPending_ = true;
+    state_.StartPending = true;
 }
 
 void TForm1::log(std::string_view text) {
@@ -143,7 +143,7 @@ void TForm1::addLogSink(std::function<void(std::string_view)> sink) {
     logSinks_.push_back(std::move(sink));
 }
 
-void TForm1::setButton1(const char* caption) {
+void TForm1::offerButton1(const char* caption) {
     Button1->setText(caption);
     Button1->setEnabled(true);
     emit button1Offered();
@@ -153,9 +153,9 @@ void TForm1::Button12Click() {
     if (Button1->text() == "Stop") {
         // The console component comes with RUNDOS; until then nothing runs.
     }
-    Waiting_ = false;
-    if (Finished_) {
-        ScriptFile.close();
+    state_.Waiting = false;
+    if (state_.Finished) {
+        state_.ScriptFile.close();
         closeWith(0);
         return;
     }
@@ -179,6 +179,20 @@ void TForm1::regbutt1Click() {
     // Writing the file association comes with the desktop integration.
 }
 
+TForm1::TActivity TForm1::activity() const {
+    if (closing_) return TActivity::Ended;
+    if (Button1->isEnabled()) {
+        const QString caption = Button1->text();
+        if (caption == "Stop") return TActivity::RunningConsoleProgram;
+        if (caption == "Continue" || caption == "Close" || caption == "Ok")
+            return TActivity::WaitingForClick;
+    }
+    if (halted_) return TActivity::Halted;
+    if (Timer1->Enabled()) return TActivity::Running;
+    if (Timer2->Enabled()) return TActivity::WaitingForRepeat;
+    return TActivity::Idle;
+}
+
 void TForm1::Exit1Click() {
     closeWith(0);
 }
@@ -193,6 +207,8 @@ void TForm1::closeEvent(QCloseEvent* event) {
     if (closing_) return;
     closing_ = true;
     ++runId_;
+    // A box left open would hold the program until it is answered.
+    services_.dialogs.abandon();
     Timer1->setEnabled(false);
     Timer2->setEnabled(false);
     emit closed(exitCode_);

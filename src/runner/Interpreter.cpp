@@ -1,82 +1,13 @@
 // Operation: one script line, cut into its command word and fields and
-// handed to the command; the quick help; SAY, HELP, SHOW and QUIT.
-#include <QToolButton>
-#include <cstdio>
+// handed to the commands of the table; the quick help; SAY, HELP, SHOW and
+// QUIT.
+#include <string>
 
+#include "runner/Commands.h"
 #include "runner/Unit1.h"
 
-using Command = bool (TForm1::*)(std::string& word, std::string& rest);
-
-struct TCommandTable {
-    const char* name;
-    Command run;  // nullptr: not available in this build, reported as unknown
-    static const TCommandTable kAll[23];
-};
-
-// The order of the tests. Every test runs after the one before, not instead
-// of it: IF and ASK turn the line into a GOTO, which the GOTO test after them
-// carries out within the same line. ORDER COMMANDS
-const TCommandTable TCommandTable::kAll[23] = {
-    {"IF", &TForm1::cmdIf},
-    {"ASK", &TForm1::cmdAsk},
-    {"INPUT", &TForm1::cmdInput},
-    {"GOTO", &TForm1::cmdGoto},
-    {"SET", &TForm1::cmdSet},
-    {"LABEL", &TForm1::cmdLabel},
-    {"HELP", &TForm1::cmdHelp},
-    {"COPYNEW", nullptr},
-    {"COPY", nullptr},
-    {"RUN", nullptr},
-    {"RUNDOS", nullptr},
-    {"PAUSE", &TForm1::cmdPause},
-    {"CREATE", nullptr},
-    {"WRITE", nullptr},
-    {"DEL", nullptr},
-    {"MAKEDIR", nullptr},
-    {"DELDIR", nullptr},
-    {"GOTODIR", nullptr},
-    {"SHOW", &TForm1::cmdShow},
-    {"SAY", &TForm1::cmdSay},
-    {"QUIT", &TForm1::cmdQuit},
-    {"REPEAT", &TForm1::cmdRepeat},
-    {"ICON", &TForm1::cmdIcon},
-};
-
 namespace {
-
-// The quick help: syntax and description; the "-" stands in column 31.
-// ORDER COMMANDS (the quick help lists them in the order of the manual)
-struct THelpLine {
-    const char* syntax;
-    const char* description;
-};
-const THelpLine kHelp[] = {
-    {"COPY;From;To;Mask;", "copy files"},
-    {"COPYNEW;From;To;Mask;", "compare and copy files"},
-    {"CREATE;PathName;", "create new text file"},
-    {"WRITE;PathName;String;", "write text to file"},
-    {"DEL;PathMask;", "delete files"},
-    {"MAKEDIR;Path;", "create directory"},
-    {"GOTODIR;Path;", "change directory"},
-    {"DELDIR;Path;", "delete directory"},
-    {"RUN;PathName;Parameters;", "execute file"},
-    {"RUNDOS;App.;Parameters;", "run dos and windows application"},
-    {"SAY;String;", "print text in result window"},
-    {"GOTO;Label;", "jump downto label"},
-    {"LABEL;Name;", "label name"},
-    {"IF;Var.;Compare;True;False;", "condition"},
-    {"ASK;Text;Label;", "user query"},
-    {"INPUT;Text;Variable;", "user input"},
-    {"SET;Variable;Content;", "set environment variable"},
-    {"HELP;", "this text"},
-    {"PAUSE;", "pause job"},
-    {"REPEAT;minutes;", "pause job"},
-    {"ICON;color;", "set tray icon colour"},
-    {"SHOW;", "break job and show results"},
-    {"QUIT;", "break job"},
-};
-constexpr std::size_t kSyntaxWidth = 27;  // number, blank and syntax fill 30 columns
-
+constexpr std::size_t kHelpDash = 30;  // the "-" stands in the 31st character
 }  // namespace
 
 std::string cutField(std::string& rest) {
@@ -85,13 +16,6 @@ std::string cutField(std::string& rest) {
     std::string field = rest.substr(0, semi);
     rest.erase(0, semi + 1);
     return field;
-}
-
-int npos(char C, const std::string& S, int N) {
-    int count = 0;
-    for (std::size_t i = 0; i < S.size(); ++i)
-        if (S[i] == C && ++count == N) return int(i + 1);
-    return 0;
 }
 
 int TForm1::rpos(const std::string& S, char C) {
@@ -136,58 +60,59 @@ std::int32_t TForm1::vals(const std::string& S) {
 }
 
 void TForm1::help() {
-    int number = 1;
-    for (const THelpLine& h : kHelp) {
-        char num[4];
-        std::snprintf(num, sizeof num, "%2d", number++);
-        std::string line = std::string(num) + " " + h.syntax;
-        if (line.size() < 3 + kSyntaxWidth) line.resize(3 + kSyntaxWidth, ' ');
-        log(line + "- " + h.description);
+    for (int number = 1; number <= kQuickHelpLines; ++number) {
+        for (const TCommand& c : commandTable()) {
+            if (c.helpLine != number) continue;
+            std::string line = (number < 10 ? " " : "") + std::to_string(number) + " " + c.syntax;
+            if (line.size() < kHelpDash) line.resize(kHelpDash, ' ');
+            log(line + "- " + c.description);
+        }
     }
 }
 
 void TForm1::Operation(std::string Line) {
-    Ready_ = false;
+    state_.Ready = false;
     if (Line.empty() || Line[0] == '*') {
-        Ready_ = true;
+        state_.Ready = true;
         return;
     }
-    std::string rest = Line;
-    std::string word = upstr(cutField(rest));
+    TScriptLine line;
+    line.rest = std::move(Line);
+    line.word = upstr(cutField(line.rest));
     bool handled = false;
     const unsigned run = runId_;
-    for (const TCommandTable& c : TCommandTable::kAll) {
-        if (word != c.name || !c.run) continue;
+    for (const TCommand& c : commandTable()) {
+        if (line.word != c.name || !c.run) continue;
         handled = true;
-        if (!(this->*c.run)(word, rest)) return;
+        if (!c.run(*this, line)) return;
         // A modal box let "Run now", the repeat or "Exit" in: this line
         // belongs to a run that is gone.
         if (run != runId_) return;
     }
-    if (!handled) log("ERROR: Unknown command " + word + "(" + rest + ")");
-    Ready_ = true;
+    if (!handled) log("ERROR: Unknown command " + line.word + "(" + line.rest + ")");
+    state_.Ready = true;
 }
 
-bool TForm1::cmdSay(std::string&, std::string& rest) {
-    log(expand(cutField(rest)));
+bool cmdSay(TForm1& Form, TScriptLine& Line) {
+    Form.log(expand(cutField(Line.rest), Form.services().environment));
     return true;
 }
 
-bool TForm1::cmdHelp(std::string&, std::string&) {
-    help();
+bool cmdHelp(TForm1& Form, TScriptLine&) {
+    Form.help();
     return true;
 }
 
-bool TForm1::cmdShow(std::string&, std::string&) {
-    log("Job canceled");
-    Finished_ = true;
-    setButton1("Close");
+bool cmdShow(TForm1& Form, TScriptLine&) {
+    Form.log("Job canceled");
+    Form.state().Finished = true;
+    Form.offerButton1("Close");
     return false;
 }
 
-bool TForm1::cmdQuit(std::string&, std::string&) {
-    log("Normal termination...");
-    Finished_ = true;
-    closeWith(0);
+bool cmdQuit(TForm1& Form, TScriptLine&) {
+    Form.log("Normal termination...");
+    Form.state().Finished = true;
+    Form.closeWith(0);
     return false;
 }

@@ -2,6 +2,7 @@
 #include <QPushButton>
 #include <QShowEvent>
 
+#include "platform/Dialogs.h"
 #include "platform/Errors.h"
 #include "platform/Timer.h"
 #include "runner/Unit1.h"
@@ -12,9 +13,9 @@ void TForm1::showEvent(QShowEvent* event) {
 }
 
 void TForm1::FormShow() {
-    if (Timer2->Enabled() || !StartPending_) return;
-    StartPending_ = false;
-    ++runId_;
+    if (Timer2->Enabled() || !state_.StartPending) return;
+    state_.StartPending = false;
+    startRun();
     log("Pimbrel start...");
     std::string name = commandLine_.ParamStr(1);
     log(name);
@@ -32,34 +33,62 @@ void TForm1::FormShow() {
         log("Quick help:");
         help();
         log("Have a nice job!");
-        setButton1("Ok");
-        Ready_ = true;
-        Finished_ = false;
-        Waiting_ = false;
+        offerButton1("Ok");
+        state_.Ready = true;
+        state_.Finished = false;
+        state_.Waiting = false;
         return;
     }
-    if (!ScriptFile.open(name)) {
+    if (!state_.ScriptFile.open(name)) {
         const std::string& self = commandLine_.programPath;
         log("ERROR: Can not find " + name);
         log("NOTE: Type \"" + self.substr(std::size_t(rpos(self, '/'))) +
             " /?\" for the quick help");
         log("Script halt");
         if (commandLine_.ParamCount() == 0) regbutt1->setVisible(true);
+        halted_ = true;
         emit halted();
         return;
     }
+    noteLfLineEnds();
     Timer1->setEnabled(true);
-    Ready_ = true;
-    Finished_ = false;
-    Waiting_ = false;
+    state_.Ready = true;
+    state_.Finished = false;
+    state_.Waiting = false;
+}
+
+void TForm1::startRun() {
+    ++runId_;
+    halted_ = false;
+    // A question of the run before is void: its box closes now, and the
+    // user's next answer belongs to this run.
+    services_.dialogs.abandon();
+    emit runStarted();
+}
+
+void TForm1::noteLfLineEnds() {
+    // A line ends at CR only; a script saved with LF alone would run as one
+    // line without a word.
+    try {
+        const std::string first = state_.ScriptFile.readLine();
+        state_.ScriptFile.rewind();
+        if (first.find('\n') != std::string::npos)
+            log("NOTE: Lines of this script end in LF alone; Pimbrel ends a line at CR (save it "
+                "with CR LF line ends)");
+    } catch (const platform::EInOutError&) {
+        // The pump's first read meets the same failure and halts the run.
+    }
 }
 
 void TForm1::Timer1Timer() {
     try {
-        auto mayRun = [this] { return Ready_ && !Finished_ && !Waiting_ && ScriptFile.isOpen(); };
-        if (mayRun() && !ScriptFile.eof()) Operation(ScriptFile.readLine());
-        if (mayRun() && ScriptFile.eof()) {
-            ScriptFile.close();
+        auto mayRun = [this] {
+            return state_.Ready && !state_.Finished && !state_.Waiting &&
+                   state_.ScriptFile.isOpen();
+        };
+        if (mayRun() && !state_.ScriptFile.eof()) Operation(state_.ScriptFile.readLine());
+        if (mayRun() && state_.ScriptFile.eof()) {
+            state_.ScriptFile.close();
             if (Timer2->Enabled()) {
                 Timer1->setEnabled(false);
                 Tray1->HideApplication();
@@ -76,7 +105,8 @@ void TForm1::Timer1Timer() {
 }
 
 void TForm1::haltRun() {
-    Ready_ = false;
+    state_.Ready = false;
+    halted_ = true;
     log("Script halt");
     emit halted();
 }
@@ -88,6 +118,6 @@ void TForm1::Timer2Timer() {
 void TForm1::Runnow1Click() {
     Tray1->ShowApplication();
     Timer2->setEnabled(false);
-    StartPending_ = true;
+    state_.StartPending = true;
     FormShow();
 }

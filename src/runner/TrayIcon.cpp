@@ -4,6 +4,7 @@
 #include <QJsonArray>
 #include <QMenu>
 
+#include "runner/Commands.h"
 #include "runner/Design.h"
 #include "runner/Unit1.h"
 
@@ -45,9 +46,9 @@ void TForm1::MenuColor(QAction* Sender) {
     showTrayIcon();
 }
 
-bool TForm1::cmdIcon(std::string&, std::string& rest) {
-    std::string color = expand(upstr(cutField(rest)));
-    Tray1->setImageIndex(iconIndex(color));
-    showTrayIcon();
+bool cmdIcon(TForm1& Form, TScriptLine& Line) {
+    std::string color = expand(upstr(cutField(Line.rest)), Form.services().environment);
+    Form.Tray1->setImageIndex(iconIndex(color));
+    Form.showTrayIcon();
     return true;
 }

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "platform/CommandLine.h"
-#include "platform/TextFile.h"
 #include "platform/Tray.h"
+#include "runner/RunState.h"
 
 class QAction;
 class QLabel;
@@ -21,24 +21,43 @@ class QToolButton;
 class TColorMemo;
 
 namespace platform {
+class TClock;
 class TDialogs;
+class TEnvironment;
 class TPanel;
 class TTimer;
 }  // namespace platform
 
 // Letters a to z to upper case; every other byte stays.
 std::string upstr(std::string S);
-// The position (from 1) of the N-th C in S, 0 when S ends first.
-int npos(char C, const std::string& S, int N);
-// S with every %NAME% replaced by the variable's value.
-std::string expand(std::string S);
-// A part of today's local date: W, D, M or Y; "" for another letter.
-std::string datepart(char L, bool Long);
+// S with every %NAME% replaced by the variable's value in `environment`.
+std::string expand(std::string S, const platform::TEnvironment& environment);
+// A part of `clock`'s local date: W, D, M or Y; "" for another letter.
+std::string datepart(char L, bool Long, const platform::TClock& clock);
+
+// What the runner reaches of the system besides the window: the boxes it
+// asks with, the variables, the date.
+struct TRunnerServices {
+    platform::TDialogs& dialogs;
+    platform::TEnvironment& environment;
+    const platform::TClock& clock;
+};
 
 class TForm1 : public QWidget {
     Q_OBJECT
 public:
-    TForm1(platform::TCommandLine commandLine, platform::TDialogs& dialogs,
+    // What the form is doing, for the terminal and the signals that act on it.
+    enum class TActivity {
+        Idle,                   // created, not yet shown
+        Running,                // a run goes on line by line
+        WaitingForClick,        // Button1 reads "Continue", "Close" or "Ok"
+        RunningConsoleProgram,  // Button1 reads "Stop"
+        Halted,                 // nothing runs until "Run now" or the repeat
+        WaitingForRepeat,       // the script ended with a repeat pending
+        Ended,                  // the window closed
+    };
+
+    TForm1(platform::TCommandLine commandLine, TRunnerServices services,
            QWidget* parent = nullptr);
     ~TForm1() override;
 
@@ -56,15 +75,24 @@ public:
     // Every logged line is handed to each sink as well (terminal, --log file).
     void addLogSink(std::function<void(std::string_view)> sink);
 
+    TActivity activity() const;
+    TRunState& state() { return state_; }
+    const TRunState& state() const { return state_; }
+    const platform::TCommandLine& commandLine() const { return commandLine_; }
+    const TRunnerServices& services() const { return services_; }
+
+    // Button1 enabled with a caption the user may click.
+    void offerButton1(const char* caption);
+    // The run stops for good at this line: "Script halt".
+    void haltRun();
     // Closes the window; the program then ends with this status.
     void closeWith(int exitCode);
     int exitCode() const { return exitCode_; }
-
-    bool Ready() const { return Ready_; }
-    bool Waiting() const { return Waiting_; }
-    bool Finished() const { return Finished_; }
-    bool StartPending() const { return StartPending_; }
-    const platform::TCommandLine& commandLine() const { return commandLine_; }
+    // The window and the application take Tray1's current icon.
+    void showTrayIcon();
+    // Counts the starts of runs (and the close): a line whose modal box
+    // outlived its run sees the count change and does nothing more.
+    unsigned runId() const { return runId_; }
 
     TColorMemo* Memo1;
     platform::TPanel* Panel1;
@@ -81,6 +109,8 @@ public:
     platform::TabfTrayIcon* Tray1;
 
 signals:
+    // A run started: boxes and clicks of an earlier run are void.
+    void runStarted();
     // The run stopped for good: nothing runs until "Run now" or Timer2.
     void halted();
     // Button1 was enabled with a caption the user may click.
@@ -109,41 +139,18 @@ private:
 
     void setupComponents();
     void setupIconMenu();
-    void showTrayIcon();                   // the window and the application take Tray1's icon
-    void setButton1(const char* caption);  // enabled, with a caption
-    void haltRun();
-
-    // Commands: each gets the command word and the rest of the line; false
-    // ends the line at once with Ready clear.
-    bool cmdIf(std::string& word, std::string& rest);
-    bool cmdAsk(std::string& word, std::string& rest);
-    bool cmdInput(std::string& word, std::string& rest);
-    bool cmdGoto(std::string& word, std::string& rest);
-    bool cmdLabel(std::string& word, std::string& rest);
-    bool cmdPause(std::string& word, std::string& rest);
-    bool cmdRepeat(std::string& word, std::string& rest);
-    bool cmdIcon(std::string& word, std::string& rest);
-    bool cmdSet(std::string& word, std::string& rest);
-    bool cmdHelp(std::string& word, std::string& rest);
-    bool cmdShow(std::string& word, std::string& rest);
-    bool cmdSay(std::string& word, std::string& rest);
-    bool cmdQuit(std::string& word, std::string& rest);
-    friend struct TCommandTable;
+    void startRun();
+    // Tells the user once per run that the script's lines end in LF alone.
+    void noteLfLineEnds();
 
     platform::TCommandLine commandLine_;
-    platform::TDialogs& dialogs_;
+    TRunnerServices services_;
+    TRunState state_;
     std::vector<std::function<void(std::string_view)>> logSinks_;
     int exitCode_ = 0;
     bool closing_ = false;
-    // Counts the starts of runs (and the close): a line whose modal box
-    // outlived its run sees the count change and is abandoned.
+    bool halted_ = false;
     unsigned runId_ = 0;
-
-    bool Waiting_ = false;
-    bool Finished_ = false;
-    bool Ready_ = false;
-    bool StartPending_ = false;
-    platform::TTextFile ScriptFile;
 };
 
 // The interval REPEAT gives Timer2: minutes times 60 000 in 32 bits, taken
@@ -151,7 +158,3 @@ private:
 std::uint32_t repeatInterval(const std::string& minutes);
 // The image of Tray1's image list that ICON selects for an upper-cased name.
 int iconIndex(const std::string& color);
-
-// Cuts the next ";"-closed field off `rest`: empty, with `rest` unchanged,
-// when no ";" is left.
-std::string cutField(std::string& rest);

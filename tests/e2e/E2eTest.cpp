@@ -15,6 +15,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QStandardPaths>
+#include <QThread>
 #include <QTemporaryDir>
 #include <csignal>
 
@@ -247,6 +249,77 @@ TEST(ConsoleMode, RepeatWaitsAndSigusr1RunsAgain) {
     ::kill(pid_t(p.processId()), SIGTERM);
     ASSERT_TRUE(p.waitForFinished(10000));
     EXPECT_EQ(p.exitCode(), 128 + SIGTERM);
+}
+
+// "Run now" while a question waits: the question of the abandoned run takes
+// no line of input; the answer typed after the restart reaches the question
+// the new run asks.
+TEST(ConsoleMode, AnAnswerTypedAfterARestartReachesTheNewQuestion) {
+    QTemporaryDir dir;
+    QString script = dir.filePath("ask.pmb");
+    QFile f(script);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("ASK;go on?;DONE;\r\nSAY;no;\r\nLABEL;DONE;\r\nSAY;yes;\r\n");
+    f.close();
+    QProcess p;
+    p.setProcessEnvironment(consoleEnvironment());
+    p.start(kBinary, {script});  // standard input stays open: nothing typed yet
+    ASSERT_TRUE(p.waitForStarted());
+    QByteArray out;
+    auto waitFor = [&](const QByteArray& text, int count) {
+        while (out.count(text) < count && p.waitForReadyRead(10000)) out += p.readAll();
+        return out.count(text) >= count;
+    };
+    ASSERT_TRUE(waitFor("Query: GO ON?\n", 1));
+    ::kill(pid_t(p.processId()), SIGUSR1);
+    ASSERT_TRUE(waitFor("Query: GO ON?\n", 2));
+    p.write("y\n");
+    ASSERT_TRUE(p.waitForFinished(10000));
+    out += p.readAll();
+    EXPECT_EQ(p.exitCode(), 0);
+    const QByteArray second = out.mid(out.lastIndexOf("Pimbrel start...\n"));
+    EXPECT_EQ(second.toStdString(), ("Pimbrel start...\n" + script +
+                                     "\nQuery: GO ON?\nRESULT: Answer is \"Yes\"\n"
+                                     "Go to DONE\n :DONE\nyes\n")
+                                        .toStdString());
+    EXPECT_EQ(out.count("RESULT:"), 1) << out.toStdString();
+}
+
+// The window, on a real X server: its title is the caption and nothing else.
+TEST(WindowMode, TitleIsTheCaptionExactly) {
+    const QString xvfb = QStandardPaths::findExecutable("Xvfb");
+    const QString xwininfo = QStandardPaths::findExecutable("xwininfo");
+    if (xvfb.isEmpty() || xwininfo.isEmpty()) GTEST_SKIP() << "needs Xvfb and xwininfo";
+    int display = 77;
+    while (QFile::exists(QString("/tmp/.X11-unix/X%1").arg(display)) && display < 120) ++display;
+    QProcess server;
+    server.start(xvfb, {QString(":%1").arg(display), "-nolisten", "tcp", "-screen", "0",
+                        "1024x768x24"});
+    ASSERT_TRUE(server.waitForStarted());
+    for (int i = 0; i < 100 && !QFile::exists(QString("/tmp/.X11-unix/X%1").arg(display)); ++i)
+        QThread::msleep(50);
+    QProcessEnvironment env = consoleEnvironment();
+    env.insert("DISPLAY", QString(":%1").arg(display));
+    QProcess program;
+    program.setProcessEnvironment(env);
+    program.start(kBinary, {kCases + "/show.pmb"});
+    ASSERT_TRUE(program.waitForStarted());
+    QByteArray tree;
+    for (int i = 0; i < 100 && !tree.contains("Korvessa"); ++i) {
+        QThread::msleep(100);
+        QProcess info;
+        info.setProcessEnvironment(env);
+        info.start(xwininfo, {"-root", "-tree"});
+        info.waitForFinished(5000);
+        tree = info.readAllStandardOutput();
+    }
+    ::kill(pid_t(program.processId()), SIGTERM);
+    program.waitForFinished(10000);
+    server.terminate();
+    server.waitForFinished(10000);
+    ASSERT_TRUE(tree.contains("Korvessa")) << tree.toStdString();
+    EXPECT_TRUE(tree.contains("\"Korvessa Pimbrel 2.0\": (")) << tree.toStdString();
+    EXPECT_FALSE(tree.contains("Korvessa Pimbrel 2.0 ")) << tree.toStdString();
 }
 
 }  // namespace

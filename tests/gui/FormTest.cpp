@@ -5,17 +5,23 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QApplication>
 #include <QLabel>
+#include <QMessageBox>
 #include <QMenu>
 #include <QPushButton>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <fstream>
 
 #include "FormFixture.h"
+#include "platform/Clock.h"
+#include "platform/Dialogs.h"
+#include "platform/Environment.h"
 #include "platform/Panel.h"
 #include "platform/Timer.h"
 
@@ -129,11 +135,8 @@ TEST_F(Window, RealTicksRunTheScriptAndCloseTheWindow) {
     QSignalSpy closed(form.get(), &TForm1::closed);
     form->show();
     ASSERT_TRUE(closed.wait(5000));
-    EXPECT_EQ(logLines().size(), 4u);
+    EXPECT_EQ(logLines(), (Lines{"Pimbrel start...", logLines()[1], "a", "b"}));
     EXPECT_FALSE(form->isVisible());
-    // The log was painted: the memo's pixels are not all one colour.
-    QImage shot = form->Memo1->viewport()->grab().toImage();
-    EXPECT_FALSE(shot.isNull());
 }
 
 TEST_F(Window, LogTextIsPaintedInTheMemo) {
@@ -226,9 +229,32 @@ TEST_F(Window, AScriptThatCanNoLongerBeReadHaltsTheRun) {
         << log[log.size() - 2];
     EXPECT_EQ(log.back(), "Script halt");
     EXPECT_EQ(halted.count(), 1);
-    EXPECT_FALSE(form->Ready());
+    EXPECT_FALSE(form->state().Ready);
     tick();
     EXPECT_EQ(logLines().size(), log.size()) << "nothing runs after the halt";
+}
+
+TEST_F(Window, ALinuxScriptIsToldOncePerRunThatItsLinesEndInLfAlone) {
+    const std::string note =
+        "NOTE: Lines of this script end in LF alone; Pimbrel ends a line at CR (save it with CR "
+        "LF line ends)";
+    std::string path = script("lf.pmb", "SAY;a;\nSAY;b;\n");
+    makeForm({path});
+    showWithoutTicks();
+    tick();
+    form->Runnow1->trigger();
+    form->Timer1->setEnabled(false);
+    tick();
+    EXPECT_EQ(logLines(), (Lines{"Pimbrel start...", path, note, "a", "Pimbrel start...", path,
+                                 note, "a"}));
+    makeForm({script("twice.pmb", "SAY;a\n;\r\nSAY;b;\n")});  // told once, not per line
+    showWithoutTicks();
+    Lines log = logLines();
+    EXPECT_EQ(std::count(log.begin(), log.end(), note), 1);
+    makeForm({script("plain.pmb", "SAY;a;\r\nSAY;b\n;\r\n")});
+    showWithoutTicks();
+    log = logLines();
+    EXPECT_EQ(std::count(log.begin(), log.end(), note), 0);
 }
 
 TEST_F(Window, ExitEndsTheProgramWhateverTheRunnerDoes) {
@@ -251,12 +277,12 @@ TEST_F(Dialogue, ContinueLetsThePausedRunGoOn) {
     showWithoutTicks();
     tick();
     EXPECT_EQ(logLines().back(), "Paused...");
-    EXPECT_TRUE(form->Waiting());
+    EXPECT_TRUE(form->state().Waiting);
     EXPECT_EQ(form->Button1->text(), "Continue");
     tick();
     EXPECT_EQ(logLines().back(), "Paused...") << "no line runs while waiting";
     QTest::mouseClick(form->Button1, Qt::LeftButton);
-    EXPECT_FALSE(form->Waiting());
+    EXPECT_FALSE(form->state().Waiting);
     EXPECT_FALSE(form->Button1->isEnabled());
     tick();
     EXPECT_EQ(logLines().back(), "after");
@@ -324,6 +350,63 @@ TEST_F(Dialogue, AScriptWithRepeatHidesAtItsEndAndRunsAgainOnTheTick) {
     EXPECT_FALSE(form->isMinimized());
     Lines log = logLines();
     EXPECT_EQ(std::count(log.begin(), log.end(), "Pimbrel start..."), 2);
+}
+
+}  // namespace
+
+namespace {
+
+// The real boxes: a question that its run no longer needs closes at once.
+class RealBoxes : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+    platform::TQtDialogs dialogs;
+    platform::TMemoryEnvironment env;
+    std::unique_ptr<TForm1> form;
+
+    static std::vector<QMessageBox*> openBoxes() {
+        std::vector<QMessageBox*> out;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible())
+                out.push_back(box);
+        return out;
+    }
+};
+
+TEST_F(RealBoxes, RunNowClosesTheOpenQuestionAndTheNewRunAsksAgain) {
+    std::string path = dir.filePath("ask.pmb").toStdString();
+    std::ofstream(path, std::ios::binary) << "ASK;go on?;THERE;\r\nLABEL;THERE;\r\n";
+    form = std::make_unique<TForm1>(platform::TCommandLine{"/opt/pimbrel/pimbrel", {path}},
+                                    TRunnerServices{dialogs, env, platform::systemClock()});
+    dialogs.setParent(form.get());
+    form->show();
+    form->Timer1->setEnabled(false);
+
+    std::size_t openBefore = 0, openAfter = 99;
+    QTimer::singleShot(50, form.get(), [&] {
+        openBefore = openBoxes().size();
+        form->Runnow1->trigger();
+        form->Timer1->setEnabled(false);  // the new run's lines are fed by hand
+        openAfter = openBoxes().size();
+    });
+    emit form->Timer1->OnTimer();  // ASK: returns once the box is closed
+    EXPECT_EQ(openBefore, 1u);
+    EXPECT_EQ(openAfter, 0u) << "the old question must close at once";
+    std::vector<std::string> log;
+    const TTextStore& s = form->Memo1->store();
+    for (std::size_t i = 0; i < s.lineCount(); ++i) log.emplace_back(s.line(i));
+    EXPECT_EQ(log, (std::vector<std::string>{"Pimbrel start...", path, "Query: GO ON?",
+                                             "Pimbrel start...", path}));
+
+    // The new run's question is answered by the user.
+    QTimer::singleShot(50, form.get(), [&] {
+        std::vector<QMessageBox*> boxes = openBoxes();
+        ASSERT_EQ(boxes.size(), 1u);
+        boxes[0]->button(QMessageBox::Yes)->click();
+    });
+    emit form->Timer1->OnTimer();
+    EXPECT_EQ(std::string(s.line(s.lineCount() - 1)), " :THERE");
+    EXPECT_EQ(std::string(s.line(s.lineCount() - 3)), "RESULT: Answer is \"Yes\"");
 }
 
 }  // namespace

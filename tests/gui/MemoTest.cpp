@@ -5,10 +5,15 @@
 #include <QClipboard>
 #include <QImage>
 #include <QMenu>
+#include <QPaintEvent>
+#include <QPixmap>
+#include <QScreen>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTest>
 #include <QWheelEvent>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -17,6 +22,40 @@
 using namespace std::string_literals;
 
 namespace {
+
+// Everything a widget was asked to paint, in its own coordinates.
+class TPaintRegions : public QObject {
+public:
+    explicit TPaintRegions(QWidget* watched) { watched->installEventFilter(this); }
+    QRegion painted;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) painted += static_cast<QPaintEvent*>(event)->region();
+        return false;
+    }
+};
+
+// What the window system holds of `widget`: the backing store as scrolls and partial
+// paints left it. grab() would not do, since it paints the widget afresh.
+QImage onScreen(QWidget* widget) {
+    QWidget* window = widget->window();
+    const QPoint at = widget->mapTo(window, QPoint(0, 0));
+    return window->screen()
+        ->grabWindow(window->winId(), at.x(), at.y(), widget->width(), widget->height())
+        .toImage()
+        .convertToFormat(QImage::Format_RGB32);
+}
+
+// Empty when the two pictures match, else where they first differ.
+std::string firstDifference(const QImage& a, const QImage& b) {
+    if (a.size() != b.size()) return "sizes differ";
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            if (a.pixel(x, y) != b.pixel(x, y))
+                return "pixel (" + std::to_string(x) + ", " + std::to_string(y) + ")";
+    return {};
+}
 
 // Opens the protected helpers that subclasses build on.
 class TProbeMemo : public TMemo {
@@ -57,6 +96,14 @@ protected:
     void scrollToTop() {
         QTest::keyClick(&memo, Qt::Key_Home, Qt::ControlModifier);
         settle();
+    }
+
+    // The picture the viewport shows now against the one a full repaint gives.
+    std::string differenceFromFullRepaint() {
+        const QImage shown = onScreen(memo.viewport());
+        if (shown.isNull()) return "nothing on screen";
+        memo.viewport()->repaint();
+        return firstDifference(shown, onScreen(memo.viewport()));
     }
 
     TProbeMemo memo;
@@ -376,4 +423,183 @@ TEST_F(MemoTest, PaintsAwkwardLinesWithoutCrashingAndDrawsSomething) {
     const QImage selected = memo.viewport()->grab().toImage();
     const QColor highlight = memo.palette().color(QPalette::Highlight);
     EXPECT_EQ(selected.pixel(memo.charWidth() * 3 + 1, memo.rowHeight() + 1), highlight.rgb());
+}
+
+// A script run appends a line per turn of the event loop while the user scrolls,
+// selects and resizes: the picture built from moved pixels and repainted strips
+// must be the one a full repaint draws.
+TEST_F(MemoTest, PictureBuiltTickByTickEqualsAFullRepaint) {
+    int n = 0;
+    // Empty, tabbed, wide-glyph and wider-than-the-view lines make the blank right
+    // of the text, which a scroll leaves where it is, vary from row to row; rows of
+    // short lines only put a selected line break and the caret at its edge.
+    const auto nextLine = [&n](bool shortLines) {
+        const int i = n++;
+        if (shortLines) return "ab" + std::to_string(i % 10);
+        switch (i % 6) {
+            case 0:
+                return "line " + std::to_string(i);
+            case 1:
+                return std::string();
+            case 2:
+                return "\t" + std::to_string(i) + "\tafter a tab";
+            case 3:
+                return std::string(20 + i % 50, 'w') + " wide";
+            case 4:
+                return "\xe6\xbc\xa2\xe5\xad\x97 \xf0\x9f\x98\x80 " + std::to_string(i);
+            default:
+                return std::string(40 + i % 3, 'g') + "|";
+        }
+    };
+    const auto press = [&](Qt::Key key, Qt::KeyboardModifiers modifiers = {}) {
+        return [&, key, modifiers] { QTest::keyClick(&memo, key, modifiers); };
+    };
+    // From five lines above the last to `caretInLast` bytes into the last line.
+    const auto selectTheLastRows = [&](std::int64_t caretInLast) {
+        const TTextStore& text = memo.store();
+        memo.setSelection(text.lineIndex(text.lineCount() - 6) + 1,
+                          text.lineIndex(text.lineCount() - 1) + caretInLast);
+    };
+    const struct {
+        const char* step;
+        std::function<void()> act;
+        int ticks;
+        int linesPerTick = 1;
+        bool shortLines = false;
+    } steps[] = {
+        {"filling a short log", [] {}, 8},
+        {"past the bottom of the view", [] {}, 30},
+        {"several lines a turn", [] {}, 5, 3},
+        {"more lines in a turn than rows", [] {}, 2, 40},
+        {"scrolled up three rows",
+         [&] {
+             for (int k = 0; k < 3; ++k) press(Qt::Key_Up)();
+         },
+         6},
+        {"wheel up", [&] { sendWheel(memo.viewport(), 120); }, 3},
+        {"back at the end", press(Qt::Key_End, Qt::ControlModifier), 6},
+        {"with the caret",
+         [&] {
+             memo.activateWindow();
+             memo.setFocus();
+             ASSERT_TRUE(QTest::qWaitForWindowActive(&memo));
+             ASSERT_TRUE(memo.hasFocus());
+         },
+         6},
+        {"short lines", [] {}, 40, 1, true},
+        {"short rows selected, caret at a line end", [&] { selectTheLastRows(3); }, 8, 1, true},
+        {"varied rows selected", [&] { selectTheLastRows(2); }, 8},
+        {"scrolled right", [&] { memo.horizontalScrollBar()->setValue(5); }, 6},
+        {"back to the left", press(Qt::Key_Home), 3},
+        {"cleared and refilled in one turn",
+         [&] {
+             const std::size_t lines = memo.store().lineCount();
+             memo.clear();
+             for (std::size_t k = 0; k < lines + 5; ++k) memo.appendLine(nextLine(false));
+         },
+         3},
+        {"resized", [&] { memo.resize(330, 250); }, 10},
+        {"page up, page down",
+         [&] {
+             press(Qt::Key_PageUp)();
+             press(Qt::Key_PageDown)();
+         },
+         4},
+    };
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.step);
+        s.act();
+        settle();
+        EXPECT_EQ(differenceFromFullRepaint(), "");
+        for (int tick = 0; tick < s.ticks; ++tick) {
+            for (int k = 0; k < s.linesPerTick; ++k) memo.appendLine(nextLine(s.shortLines));
+            settle();
+            ASSERT_EQ(differenceFromFullRepaint(), "") << "after tick " << tick;
+        }
+    }
+    // The comparison saw text, not two blank pictures.
+    const QImage shown = onScreen(memo.viewport());
+    QImage filled(shown.size(), shown.format());
+    filled.fill(memo.palette().color(QPalette::Base));
+    EXPECT_NE(firstDifference(shown, filled), "");
+}
+
+// Following the end, the rows already shown are moved, not painted again: a line
+// costs the painting of its own row and of the strip below the last full row, and
+// it is on screen after one turn of the event loop.
+TEST_F(MemoTest, AppendedLinePaintsOnlyItsRow) {
+    const struct {
+        const char* log;
+        int lines;
+    } cases[] = {{"shorter than the view", 3}, {"longer than the view", 1000}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.log);
+        memo.clear();
+        appendNumbered(c.lines);
+        settle();
+        settle();
+        const int row = std::min(c.lines, memo.visibleRowCount() - 1);
+        const QRect newRow(0, row * memo.rowHeight(), memo.viewport()->width(), memo.rowHeight());
+        const QRect belowNewRow(0, newRow.y(), newRow.width(),
+                                memo.viewport()->height() - newRow.y());
+        const int lastLine = c.lines;
+
+        TPaintRegions regions(memo.viewport());
+        memo.appendLine("the new line");
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(regions.painted.contains(newRow));
+        EXPECT_EQ(regions.painted - belowNewRow, QRegion()) << "painted beyond the new row";
+        EXPECT_EQ(memo.posFromChar(memo.store().lineIndex(lastLine)).y(), newRow.y());
+        EXPECT_EQ(differenceFromFullRepaint(), "");
+    }
+}
+
+TEST_F(MemoTest, AppendWhileScrolledUpPaintsNoRow) {
+    appendNumbered(1000);
+    settle();
+    QTest::keyClick(&memo, Qt::Key_PageUp);
+    settle();
+    const int held = memo.firstVisibleLine();
+    const int maximum = memo.verticalScrollBar()->maximum();
+
+    const TPaintCounter viewPaints(memo.viewport());
+    for (int tick = 0; tick < 50; ++tick) {
+        memo.appendLine("unseen " + std::to_string(tick));
+        settle();
+    }
+    EXPECT_EQ(viewPaints.paints, 0);
+    EXPECT_EQ(memo.firstVisibleLine(), held);
+    EXPECT_EQ(memo.verticalScrollBar()->maximum(), maximum + 50);
+    EXPECT_EQ(differenceFromFullRepaint(), "");
+}
+
+// Console mode keeps a log nobody sees: its lines must cost no view work until the
+// view is switched on, which then catches up at once.
+TEST_F(MemoTest, ViewSwitchedOffOnlyStoresUntilSwitchedOn) {
+    appendNumbered(20);
+    settle();
+    memo.setViewShown(false);
+    EXPECT_FALSE(memo.viewShown());
+    const TPaintCounter viewPaints(memo.viewport());
+    const QSignalSpy ranges(memo.verticalScrollBar(), &QScrollBar::rangeChanged);
+    for (int i = 0; i < 10000; ++i) {
+        memo.appendLine(i % 1000 == 999 ? std::string(300, 'x') : "hidden " + std::to_string(i));
+        if (i % 100 == 99) settle();
+    }
+    settle();
+    EXPECT_EQ(viewPaints.paints, 0);
+    EXPECT_EQ(ranges.count(), 0);
+    EXPECT_EQ(memo.store().lineCount(), 10020u);
+
+    memo.setViewShown(true);
+    settle();
+    EXPECT_EQ(memo.verticalScrollBar()->maximum(), 10020 - memo.visibleRowCount());
+    EXPECT_EQ(memo.horizontalScrollBar()->maximum(), 300 + 1 - memo.visibleColumnCount());
+    EXPECT_TRUE(memo.followsEnd());
+    EXPECT_EQ(memo.firstVisibleLine(), bottomLine());
+    const int lastRowY = memo.posFromChar(memo.store().lineIndex(10019)).y();
+    EXPECT_GE(lastRowY, 0);
+    EXPECT_LE(lastRowY + memo.rowHeight(), memo.viewport()->height());
+    EXPECT_GT(viewPaints.paints, 0);
+    EXPECT_EQ(differenceFromFullRepaint(), "");
 }

@@ -1,4 +1,5 @@
-// A TForm1 on the offscreen platform with scripted dialogs, and its log.
+// A TForm1 on the offscreen platform with scripted dialogs, variables in
+// memory and a fixed date, and its log.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -8,17 +9,22 @@
 #include <vector>
 
 #include "colorlog/ColMemo.h"
+#include "platform/Clock.h"
 #include "platform/Dialogs.h"
+#include "platform/Environment.h"
 #include "runner/Unit1.h"
 
 class FormFixture : public ::testing::Test {
 protected:
     platform::TScriptedDialogs dialogs;
+    platform::TMemoryEnvironment env;
+    platform::TFixedClock clock{{2025, 1, 9, 4}};  // a Thursday
     std::unique_ptr<TForm1> form;
 
     void makeForm(std::vector<std::string> args, std::string programPath = "/opt/pimbrel/pimbrel") {
         form = std::make_unique<TForm1>(
-            platform::TCommandLine{std::move(programPath), std::move(args)}, dialogs);
+            platform::TCommandLine{std::move(programPath), std::move(args)},
+            TRunnerServices{dialogs, env, clock});
     }
 
     std::vector<std::string> logLines() const {

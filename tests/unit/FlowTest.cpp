@@ -56,11 +56,11 @@ TEST_F(FlowCommands, TenThousandIfsInARow) {
     withScript("LABEL;L;\r\nSAY;x;\r\n");
     for (int i = 0; i < 10000; ++i) {
         form->Operation("IF;PIMBREL_FLOW_UNSET;YES;L;;");  // false, no False label: nothing
-        ASSERT_TRUE(form->Ready());
+        ASSERT_TRUE(form->state().Ready);
     }
     EXPECT_EQ(logLines().size(), 2u);
     for (int i = 0; i < 10000; ++i) form->Operation("IF;PIMBREL_FLOW_UNSET;;L;;");  // true: jumps
-    EXPECT_TRUE(form->Ready());
+    EXPECT_TRUE(form->state().Ready);
     EXPECT_EQ(logLines().size(), 2u + 3 * 10000);
     EXPECT_EQ(logLines().back(), " :L");
 }

@@ -14,7 +14,6 @@ using Lines = std::vector<std::string>;
 class Interpreter : public FormFixture {
 protected:
     void SetUp() override { makeForm({"/jobs/daily.pmb"}); }
-    void TearDown() override { platform::setClockForTesting({}); }
 };
 
 TEST_F(Interpreter, LineSyntax) {
@@ -41,7 +40,7 @@ TEST_F(Interpreter, LineSyntax) {
     };
     for (auto& c : cases) {
         EXPECT_EQ(run(c.line), c.want) << '"' << c.line << '"';
-        EXPECT_TRUE(form->Ready()) << c.line;
+        EXPECT_TRUE(form->state().Ready) << c.line;
     }
 }
 
@@ -53,7 +52,7 @@ TEST_F(Interpreter, CommandsOfLaterBuildsAreUnknownForNow) {
         Lines got = run(std::string(word) + ";x;");
         ASSERT_EQ(got.size(), 1u) << word;
         EXPECT_EQ(got[0].rfind("ERROR: Unknown command ", 0), 0u) << got[0];
-        EXPECT_TRUE(form->Ready());
+        EXPECT_TRUE(form->state().Ready);
     }
 }
 
@@ -72,8 +71,8 @@ TEST_F(Interpreter, HelpListsTheCommandsWithTheDashInColumn31) {
 TEST_F(Interpreter, ShowEndsTheJobAndOffersClose) {
     QSignalSpy offered(form.get(), &TForm1::button1Offered);
     EXPECT_EQ(run("SHOW;"), (Lines{"Job canceled"}));
-    EXPECT_FALSE(form->Ready());
-    EXPECT_TRUE(form->Finished());
+    EXPECT_FALSE(form->state().Ready);
+    EXPECT_TRUE(form->state().Finished);
     EXPECT_EQ(form->Button1->text(), "Close");
     EXPECT_TRUE(form->Button1->isEnabled());
     EXPECT_EQ(offered.count(), 1);
@@ -86,26 +85,26 @@ TEST_F(Interpreter, ShowEndsTheJobAndOffersClose) {
 TEST_F(Interpreter, QuitEndsTheProgram) {
     QSignalSpy closed(form.get(), &TForm1::closed);
     EXPECT_EQ(run("quit;"), (Lines{"Normal termination..."}));
-    EXPECT_FALSE(form->Ready());
-    EXPECT_TRUE(form->Finished());
+    EXPECT_FALSE(form->state().Ready);
+    EXPECT_TRUE(form->state().Finished);
     ASSERT_EQ(closed.count(), 1);
     EXPECT_EQ(closed.at(0).at(0).toInt(), 0);
 }
 
 TEST_F(Interpreter, SetStoresUpperCasedUnexpandedContent) {
     EXPECT_EQ(run("SET;greeting;Hello;"), (Lines{"Set GREETING=HELLO"}));
-    EXPECT_EQ(platform::getEnv("greeting"), "HELLO");
-    platform::setEnv("PIMBREL_IT_PATH", "/bin:/usr/bin");
+    EXPECT_EQ(env.get("greeting"), "HELLO");
+    env.set("PIMBREL_IT_PATH", "/bin:/usr/bin");
     EXPECT_EQ(run("SET;X;%PIMBREL_IT_PATH%;"), (Lines{"Set X=%PIMBREL_IT_PATH%"}));
     EXPECT_EQ(run("SAY;%x%;"), (Lines{"/bin:/usr/bin"}));
     // The store refuses the name; the line is still logged.
     EXPECT_EQ(run("SET;;value;"), (Lines{"Set =VALUE"}));
     EXPECT_EQ(run("SET;A=B;value;"), (Lines{"Set A=B=VALUE"}));
-    EXPECT_TRUE(form->Ready());
+    EXPECT_TRUE(form->state().Ready);
 }
 
 TEST_F(Interpreter, SetBuiltInValues) {
-    platform::setClockForTesting([] { return platform::TDate{2025, 1, 9, 4}; });
+    clock.set({2025, 1, 9, 4});
     struct {
         const char* content;
         const char* want;
@@ -117,7 +116,7 @@ TEST_F(Interpreter, SetBuiltInValues) {
     };
     for (auto& c : cases) {
         run(std::string("SET;PIMBREL_BUILTIN;") + c.content + ";");
-        EXPECT_EQ(platform::getEnv("PIMBREL_BUILTIN"), c.want) << c.content;
+        EXPECT_EQ(env.get("PIMBREL_BUILTIN"), c.want) << c.content;
     }
     // %_DOW% is an ordinary variable, not the built-in value.
     EXPECT_EQ(run("SAY;[%_DOW%];"), (Lines{"[]"}));
@@ -136,7 +135,7 @@ TEST_F(Interpreter, HomedirFallsBackToTheProgramsFolder) {
     for (auto& c : cases) {
         makeForm(c.args);
         run("SET;PIMBREL_HOME;_HOMEDIR;");
-        EXPECT_EQ(platform::getEnv("PIMBREL_HOME"), c.want);
+        EXPECT_EQ(env.get("PIMBREL_HOME"), c.want);
     }
 }
 

@@ -1,8 +1,9 @@
-// The runner's string routines: upstr, npos, rpos, vals, expand, datepart.
+// The runner's string routines: upstr, rpos, vals, expand, datepart.
 #include <gtest/gtest.h>
 
 #include "platform/Clock.h"
 #include "platform/Environment.h"
+#include "runner/Commands.h"
 #include "runner/Unit1.h"
 
 namespace {
@@ -12,17 +13,6 @@ TEST(Upstr, OnlyAsciiLettersChange) {
     EXPECT_EQ(upstr("\xe4\xf6\xfc\xdf"), "\xe4\xf6\xfc\xdf");  // 8-bit letters stay
     EXPECT_EQ(upstr(std::string("a\0b", 3)), std::string("A\0B", 3));
     EXPECT_EQ(upstr(""), "");
-}
-
-TEST(Npos, CountsOccurrencesFromOne) {
-    struct {
-        const char* s;
-        int n;
-        int want;
-    } cases[] = {
-        {"a%b%c", 1, 2}, {"a%b%c", 2, 4}, {"a%b%c", 3, 0}, {"", 1, 0}, {"%%", 2, 2}, {"abc", 1, 0},
-    };
-    for (auto& c : cases) EXPECT_EQ(npos('%', c.s, c.n), c.want) << c.s << " " << c.n;
 }
 
 TEST(Rpos, FindsTheLastOccurrence) {
@@ -64,14 +54,21 @@ TEST(Vals, FollowsTheIntegerConversion) {
 
 class Expand : public ::testing::Test {
 protected:
-    void SetUp() override {
-        platform::setEnv("PIMBREL_T_A", "alpha");
-        platform::setEnv("PIMBREL_T_REF", "%PIMBREL_T_A%!");
-        platform::setEnv("PIMBREL_T_SELF", "%PIMBREL_T_SELF%");
-        platform::setEnv("PIMBREL_T_TWICE", "%PIMBREL_T_TWICE%%PIMBREL_T_TWICE%");
-        platform::setEnv("PIMBREL_T_HALF", "x%");
-        platform::setEnv("PIMBREL_T_LONG", std::string(10000, 'v'));
-    }
+    platform::TMemoryEnvironment env{{
+        {"PIMBREL_T_A", "alpha"},
+        {"PIMBREL_T_REF", "%PIMBREL_T_A%!"},
+        {"PIMBREL_T_SELF", "%PIMBREL_T_SELF%"},
+        {"PIMBREL_T_TWICE", "%PIMBREL_T_TWICE%%PIMBREL_T_TWICE%"},
+        {"PIMBREL_T_HALF", "x%"},
+        {"PIMBREL_T_LONG", std::string(10000, 'v')},
+        {"Q", "q"},
+        {"R", "%Q%"},
+        {"PING", "%PONG%"},
+        {"PONG", "<%PING%"},
+        {"GROW", "a%GROW%"},
+        {"BACK", "%BACK"},
+    }};
+    std::string expand(const std::string& text) { return ::expand(text, env); }
 };
 
 TEST_F(Expand, ReplacesPairsOfPercent) {
@@ -87,6 +84,9 @@ TEST_F(Expand, ReplacesPairsOfPercent) {
         {"%PIMBREL_T_A%%PIMBREL_T_A%", "alphaalpha"},
         {"%PIMBREL_T_REF%", "alpha!"},               // a value's own reference is expanded in turn
         {"%PIMBREL_T_HALF%PIMBREL_T_A%", "xalpha"},  // its "%" pairs with the next one
+        // A value that names itself without a partner for its "%" ends:
+        // "%BACK" + "%%" reads as %BACK% again, then "%BACK" is left.
+        {"%BACK%%", "%BACK"},
         {"no percent", "no percent"},
         {"%", "%"},
         {"", ""},
@@ -94,10 +94,32 @@ TEST_F(Expand, ReplacesPairsOfPercent) {
     for (auto& c : cases) EXPECT_EQ(expand(c.in), c.want) << c.in;
 }
 
-TEST_F(Expand, EndsOnValuesThatReferToThemselves) {
+TEST_F(Expand, EveryReferenceOfAFiniteExpansionIsExpanded) {
+    // 101 references to a value that itself holds a "%": each one counts.
+    std::string text;
+    for (int i = 0; i < 101; ++i) text += "%R%";
+    EXPECT_EQ(expand(text), std::string(101, 'q'));
+    text.clear();
+    for (int i = 0; i < 100000; ++i) text += "%R%-";
+    std::string want;
+    for (int i = 0; i < 100000; ++i) want += "q-";
+    EXPECT_EQ(expand(text), want);
+}
+
+TEST_F(Expand, StopsOnlyWhatCanNeverEnd) {
+    // A cycle of names leaves the reference that would repeat as written.
     EXPECT_EQ(expand("<%PIMBREL_T_SELF%>"), "<%PIMBREL_T_SELF%>");
+    std::string ping = expand("[%PING%]");
+    EXPECT_EQ(ping.rfind("[<", 0), 0u) << ping;
+    EXPECT_TRUE(ping.ends_with("%PING%]") || ping.ends_with("%PONG%]")) << ping;
+    // A value that adds a character at every turn.
+    std::string grow = expand("%GROW%.");
+    EXPECT_EQ(grow.substr(grow.size() - 7), "%GROW%.");
+    EXPECT_EQ(grow.find_first_not_of('a'), grow.size() - 7);
+    // A value that doubles the text stops at the size bound.
     std::string twice = expand("%PIMBREL_T_TWICE%");
-    EXPECT_LT(twice.size(), 100000u);  // bounded, not doubled for ever
+    EXPECT_LE(twice.size(), 16u * 1024 * 1024 + 64);
+    EXPECT_GT(twice.size(), 1000000u);
     EXPECT_EQ(twice.find_first_not_of("%PIMBREL_TWICE"), std::string::npos);
 }
 
@@ -112,16 +134,8 @@ TEST_F(Expand, ManyReferencesInAHugeTextStayLinear) {
     EXPECT_EQ(out.size(), 200000u * 6);
 }
 
-class Datepart : public ::testing::Test {
-protected:
-    void TearDown() override { platform::setClockForTesting({}); }
-    void at(int y, int m, int d, int dow) {
-        platform::setClockForTesting([=] { return platform::TDate{y, m, d, dow}; });
-    }
-};
-
-TEST_F(Datepart, GivesThePartsOfToday) {
-    at(2025, 1, 9, 4);  // a Thursday
+TEST(Datepart, GivesThePartsOfTheClocksDay) {
+    platform::TFixedClock clock{{2025, 1, 9, 4}};  // a Thursday
     struct {
         char letter;
         bool Long;
@@ -131,11 +145,12 @@ TEST_F(Datepart, GivesThePartsOfToday) {
         {'D', true, "09"},        {'M', false, "1"},       {'M', true, "01"},
         {'Y', false, "25"},       {'Y', true, "2025"},     {'Q', false, ""},
     };
-    for (auto& c : cases) EXPECT_EQ(datepart(c.letter, c.Long), c.want) << c.letter << c.Long;
-    at(2024, 12, 31, 2);
-    EXPECT_EQ(datepart('D', true), "31");
-    EXPECT_EQ(datepart('M', false), "12");
-    EXPECT_EQ(datepart('W', false), "tuesday");
+    for (auto& c : cases)
+        EXPECT_EQ(datepart(c.letter, c.Long, clock), c.want) << c.letter << c.Long;
+    clock.set({2024, 12, 31, 2});
+    EXPECT_EQ(datepart('D', true, clock), "31");
+    EXPECT_EQ(datepart('M', false, clock), "12");
+    EXPECT_EQ(datepart('W', false, clock), "tuesday");
 }
 
 TEST(CutField, CutsUpToTheNextSemicolon) {

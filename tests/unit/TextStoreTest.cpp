@@ -223,10 +223,10 @@ TEST(TextStore, ClearEmptiesTheStoreForReuse) {
     EXPECT_EQ(store.textRange(0, 100), "again");
 }
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-TEST(TextStore, DISABLED_OverheadPerLineIsSmall) {}
-#else
 TEST(TextStore, OverheadPerLineIsSmall) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "a sanitizer's allocator does not report through mallinfo2";
+#endif
     constexpr std::size_t kLines = 1000000;
     const auto heapInUse = [] {
         const struct mallinfo2 info = mallinfo2();
@@ -247,4 +247,3 @@ TEST(TextStore, OverheadPerLineIsSmall) {
         EXPECT_LE((used - textBytes) / kLines, 48u) << used << " bytes for " << textBytes;
     }
 }
-#endif

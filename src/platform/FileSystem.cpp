@@ -1,0 +1,110 @@
+// Search rules shared by the real file system and the test fake.
+#include "platform/FileSystem.h"
+
+#include <algorithm>
+
+#include "platform/Ascii.h"
+
+namespace platform {
+namespace {
+
+// Not toupper(): it follows the locale, and a Latin-1 one would fold bytes
+// above 127 that the old platform left alone. Unsigned, so that those bytes
+// sort after the letters.
+unsigned char foldAscii(char c) {
+    return static_cast<unsigned char>(upcase(c));
+}
+
+int dotRank(std::string_view name) {
+    if (name == ".") return 0;
+    if (name == "..") return 1;
+    return 2;
+}
+
+constexpr int kFirstYear = 1980;             // year 0 of the packed date
+constexpr int kLastYear = kFirstYear + 127;  // the year takes 7 bits
+
+std::uint32_t pack(int year, int month, int day, int hour, int minute, int second) {
+    std::uint32_t date =
+        (std::uint32_t(year - kFirstYear) << 9) | (std::uint32_t(month) << 5) | std::uint32_t(day);
+    std::uint32_t clock =
+        (std::uint32_t(hour) << 11) | (std::uint32_t(minute) << 5) | std::uint32_t(second / 2);
+    return (date << 16) | clock;
+}
+
+const std::uint32_t kEarliest = pack(kFirstYear, 1, 1, 0, 0, 0);
+const std::uint32_t kLatest = pack(kLastYear, 12, 31, 23, 59, 59);
+
+}  // namespace
+
+bool maskMatches(std::string_view mask, std::string_view name) {
+    if (mask == "*.*") return true;
+    // One star to fall back to is enough: a later star can match anything an
+    // earlier one could, so retrying only the last star keeps this at
+    // O(mask * name) where full backtracking would be exponential.
+    constexpr std::size_t kNone = std::string_view::npos;
+    std::size_t m = 0, n = 0;
+    std::size_t starMask = kNone, starName = 0;
+    while (n < name.size()) {
+        if (m < mask.size() && mask[m] == '*') {
+            starMask = m++;
+            starName = n;
+        } else if (m < mask.size() &&
+                   (mask[m] == '?' || foldAscii(mask[m]) == foldAscii(name[n]))) {
+            ++m;
+            ++n;
+        } else if (starMask != kNone) {
+            m = starMask + 1;
+            n = ++starName;
+        } else {
+            return false;
+        }
+    }
+    while (m < mask.size() && mask[m] == '*') ++m;
+    return m == mask.size();
+}
+
+bool searchOrderBefore(std::string_view a, std::string_view b) {
+    int ra = dotRank(a), rb = dotRank(b);
+    if (ra != rb) return ra < rb;
+    auto folded = [](char x, char y) { return foldAscii(x) < foldAscii(y); };
+    if (std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), folded)) return true;
+    if (std::lexicographical_compare(b.begin(), b.end(), a.begin(), a.end(), folded)) return false;
+    // string_view compares as unsigned char, so bytes above 127 sort last.
+    return a < b;
+}
+
+void sortSearchOrder(std::vector<TFileInfo>& entries) {
+    std::sort(entries.begin(), entries.end(), [](const TFileInfo& a, const TFileInfo& b) {
+        return searchOrderBefore(a.name, b.name);
+    });
+}
+
+bool isHiddenName(std::string_view name) {
+    return !name.empty() && name[0] == '.' && name != "." && name != "..";
+}
+
+std::string entryName(std::string_view path) {
+    std::size_t end = path.find_last_not_of('/');
+    if (end == std::string_view::npos) return path.empty() ? "" : "/";
+    std::size_t start = path.find_last_of('/', end);
+    start = (start == std::string_view::npos) ? 0 : start + 1;
+    return std::string(path.substr(start, end + 1 - start));
+}
+
+std::uint32_t packTime(const std::tm& local) {
+    int year = local.tm_year + 1900;
+    if (year < kFirstYear) return kEarliest;
+    if (year > kLastYear) return kLatest;
+    // A leap second (60) would carry into the minutes field.
+    int second = std::min(local.tm_sec, 59);
+    return pack(year, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, second);
+}
+
+std::uint32_t packLocalTime(std::time_t t) {
+    std::tm local{};
+    if (!::localtime_r(&t, &local)) return t < 0 ? kEarliest : kLatest;
+    return packTime(local);
+}
+
+}  // namespace platform

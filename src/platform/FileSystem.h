@@ -1,0 +1,125 @@
+// The narrow file-system surface that the file commands and the copy engine
+// use, with the search rules (masks, order, packed times) every implementation
+// shares.
+#pragma once
+
+#include <cstdint>
+#include <ctime>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform {
+
+// Paths are plain byte strings used as given: "/" separates, a path that does
+// not begin with "/" is taken from the current folder, and no case folding is
+// done here.
+
+struct TFileInfo {
+    std::string name;  // the entry's own name, no folder
+    bool folder = false;
+    bool hidden = false;  // name begins with "." (not "." or "..")
+    // Neither a regular file nor a folder: fifo, socket, device, dangling link.
+    bool system = false;
+    bool readOnly = false;  // no write permission for the owner
+    // Modification time in local time, packed as the old platform's file
+    // search does (see packTime).
+    std::uint32_t time = 0;
+    std::uint64_t size = 0;  // full size, never cut to 32 bits; 0 for folders and system entries
+};
+
+// Every call returns true on success, or false with `error` set to an errno
+// value and nothing changed. A file without the owner's write bit is refused
+// by every call that would change it (EACCES), whoever runs the program: root
+// would otherwise write through the bit, and the old platform's read-only
+// attribute stopped everyone.
+class TFileSystem {
+public:
+    virtual ~TFileSystem() = default;
+
+    // Replaces `entries` with the entries of `folder` ("" is the current
+    // folder) whose names match `mask`, in search order (see sortSearchOrder);
+    // "." and ".." are among them where the mask matches. False with
+    // ENOENT, ENOTDIR, EACCES... and no entries when the folder cannot be
+    // read.
+    virtual bool search(const std::string& folder, const std::string& mask,
+                        std::vector<TFileInfo>& entries, int& error) = 0;
+
+    // The entry at `path` itself; `info.name` is the last part of the path.
+    // False with ENOENT when nothing is there, ENOTDIR when a folder on the
+    // way is a file.
+    virtual bool stat(const std::string& path, TFileInfo& info, int& error) = 0;
+
+    // Creates an empty file, or empties an existing one. False with EISDIR
+    // for a folder, EACCES for a read-only file, ENOENT when the folder is
+    // missing.
+    virtual bool createFile(const std::string& path, int& error) = 0;
+
+    // Adds `bytes` at the end of an existing file: all of them or none. After
+    // a failed write the file is cut back to its old size, so it reads as
+    // before. False with ENOENT for a missing file (nothing is created),
+    // EISDIR, EACCES, or the write's error (ENOSPC, EFBIG...).
+    virtual bool append(const std::string& path, std::string_view bytes, int& error) = 0;
+
+    // Deletes a file or a system entry. False with EISDIR for a folder,
+    // EACCES for a read-only file, ENOENT when nothing is there.
+    virtual bool deleteFile(const std::string& path, int& error) = 0;
+
+    // Makes one folder; the folder it goes in must exist (ENOENT otherwise).
+    // False with EEXIST when anything at all is already there.
+    virtual bool makeFolder(const std::string& path, int& error) = 0;
+
+    // Removes an empty folder. False with ENOTEMPTY when it holds anything
+    // (never EEXIST, which POSIX also allows), ENOTDIR for a file, ENOENT.
+    virtual bool removeFolder(const std::string& path, int& error) = 0;
+
+    // False with ENOENT or ENOTDIR, the current folder unchanged.
+    virtual bool setCurrentFolder(const std::string& path, int& error) = 0;
+
+    // The absolute path of the current folder, of any length; "" when it has
+    // been removed since it was made current.
+    virtual std::string currentFolder() = 0;
+
+    // Copies a regular file's bytes into a temporary file in the target's
+    // folder, gives it the source's permission bits and modification time,
+    // and renames it over `to`: `to` is either the old file or the whole new
+    // one, and a failed copy leaves no temporary file behind. False with
+    // ENOENT for a missing source, EISDIR when either is a folder, EINVAL for
+    // a source that is a system entry, EACCES for a read-only target (left
+    // intact), or the copy's error (ENOSPC, EFBIG...).
+    virtual bool copyFile(const std::string& from, const std::string& to, int& error) = 0;
+};
+
+// --- Search rules shared by every implementation, so they cannot drift. ---
+
+// Whether `name` matches `mask`: "*" is any run of bytes (also none), "?" is
+// exactly one byte, a-z and A-Z match each other, and every other byte ("["
+// and bytes above 127 included) only itself, whatever the locale. The mask
+// "*.*" matches every name, also one without a dot. Time is linear in the
+// name's length times the mask's, never exponential.
+bool maskMatches(std::string_view mask, std::string_view name);
+
+// Whether `a` comes before `b` in search order: "." first, ".." next, then
+// byte by byte with a-z taken as A-Z (no locale collation), and names that
+// are equal that way in plain byte order.
+bool searchOrderBefore(std::string_view a, std::string_view b);
+void sortSearchOrder(std::vector<TFileInfo>& entries);
+
+// True for a name that begins with "." other than "." and "..".
+bool isHiddenName(std::string_view name);
+
+// The last part of a path, trailing "/" ignored: "b" for "a/b" and "a/b/",
+// "/" for "/".
+std::string entryName(std::string_view path);
+
+// Packs a broken-down time: the date in the high 16 bits (bits 9-15 year
+// minus 1980, 5-8 month, 0-4 day), the time of day in the low 16 (11-15
+// hours, 5-10 minutes, 0-4 seconds / 2, so odd seconds round down). The
+// format holds 1980 to 2107 only: earlier times become 1980-01-01 00:00:00,
+// later ones 2107-12-31 23:59:58, so they still compare in the right order.
+std::uint32_t packTime(const std::tm& local);
+
+// Packs `t` taken as local time (localtime_r, so TZ counts).
+std::uint32_t packLocalTime(std::time_t t);
+
+}  // namespace platform

@@ -1,0 +1,407 @@
+// The file system of the machine, through POSIX calls.
+#include "platform/PosixFileSystem.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <memory>
+
+namespace platform {
+namespace {
+
+// Retries a call that a signal interrupted; the result is the call's own.
+template <typename Call>
+auto retry(Call call) {
+    decltype(call()) r;
+    do r = call();
+    while (r < 0 && errno == EINTR);
+    return r;
+}
+
+// Linux frees the descriptor even when close() reports EINTR, so that is not
+// a failure and is never retried: a retry could close a descriptor another
+// thread has just been given.
+int closeError(int fd) {
+    if (::close(fd) == 0 || errno == EINTR) return 0;
+    return errno;
+}
+
+class TFd {
+public:
+    explicit TFd(int fd) : fd_(fd) {}
+    ~TFd() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    TFd(const TFd&) = delete;
+    TFd& operator=(const TFd&) = delete;
+    int get() const { return fd_; }
+    bool valid() const { return fd_ >= 0; }
+    // Closes now, for the callers that must know whether the last writes
+    // reached the file (NFS reports them only here): 0 or an errno value.
+    int close() {
+        int fd = fd_;
+        fd_ = -1;
+        return fd >= 0 ? closeError(fd) : 0;
+    }
+
+private:
+    int fd_;
+};
+
+void describe(const struct stat& st, std::string name, TFileInfo& info) {
+    info = TFileInfo{};
+    info.name = std::move(name);
+    info.folder = S_ISDIR(st.st_mode);
+    info.system = !info.folder && !S_ISREG(st.st_mode);
+    info.hidden = isHiddenName(info.name);
+    info.readOnly = (st.st_mode & S_IWUSR) == 0;
+    info.time = packLocalTime(st.st_mtim.tv_sec);
+    info.size = S_ISREG(st.st_mode) ? std::uint64_t(st.st_size) : 0;
+}
+
+// Describes `path` (relative to `dir`) as the header's rules for links say:
+// the followed entry, or the link itself as a system entry when following
+// it fails.
+bool describeAt(int dir, const char* path, std::string name, TFileInfo& info, int& error) {
+    struct stat st {};
+    if (::fstatat(dir, path, &st, 0) == 0) {
+        describe(st, std::move(name), info);
+        return true;
+    }
+    int followError = errno;
+    if (::fstatat(dir, path, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode)) {
+        describe(st, std::move(name), info);
+        info.system = true;
+        info.readOnly = false;  // a link has no bits of its own worth reporting
+        info.size = 0;
+        return true;
+    }
+    error = followError;
+    return false;
+}
+
+bool describePath(const std::string& path, TFileInfo& info, int& error) {
+    return describeAt(AT_FDCWD, path.c_str(), entryName(path), info, error);
+}
+
+// The read-only bit refuses a change here, not the kernel: root passes any
+// permission bits.
+bool refuseIfReadOnly(const std::string& path, int& error) {
+    TFileInfo info;
+    int statError = 0;
+    if (!describePath(path, info, statError)) return false;  // the open reports why
+    if (info.folder) {
+        error = EISDIR;
+        return true;
+    }
+    if (info.readOnly) {
+        error = EACCES;
+        return true;
+    }
+    return false;
+}
+
+// O_NONBLOCK lets a fifo without a reader fail the open (ENXIO) instead of
+// hanging the run; it is taken off again so that writes to a pipe or device
+// wait as usual.
+int openForWriting(const std::string& path, int flags, int& error) {
+    int fd = retry([&] { return ::open(path.c_str(), flags | O_CLOEXEC | O_NONBLOCK, 0666); });
+    if (fd < 0) {
+        error = errno;
+        return fd;
+    }
+    int status = ::fcntl(fd, F_GETFL);
+    if (status >= 0) ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK);
+    return fd;
+}
+
+// Writes everything, resuming after short writes: 0 or an errno value.
+int writeAll(int fd, const char* bytes, std::size_t count) {
+    while (count > 0) {
+        ssize_t n = retry([&] { return ::write(fd, bytes, count); });
+        if (n < 0) return errno;
+        if (n == 0) return EIO;  // no progress and no reason: stop rather than spin
+        bytes += n;
+        count -= std::size_t(n);
+    }
+    return 0;
+}
+
+// Falls back to read and write where the kernel cannot copy between these
+// two files itself; the file offsets carry on from wherever it stopped.
+int copyBytes(int from, int to) {
+    // The kernel caps one call near 2 GiB anyway; a fixed request keeps each
+    // call's progress visible to the loop.
+    constexpr std::size_t kRequest = std::size_t(1) << 30;
+    bool copiedAny = false;
+    for (;;) {
+        ssize_t n =
+            retry([&] { return ::copy_file_range(from, nullptr, to, nullptr, kRequest, 0); });
+        if (n > 0) {
+            copiedAny = true;
+            continue;
+        }
+        if (n == 0 && copiedAny) return 0;
+        // 0 before any byte: files such as those in /proc claim to be empty
+        // to copy_file_range but give their bytes to read().
+        if (n < 0 && errno != EXDEV && errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
+            return errno;
+        break;
+    }
+    constexpr std::size_t kBuffer = 128 * 1024;  // large enough to amortise the calls
+    auto buffer = std::make_unique<char[]>(kBuffer);
+    for (;;) {
+        ssize_t n = retry([&] { return ::read(from, buffer.get(), kBuffer); });
+        if (n < 0) return errno;
+        if (n == 0) return 0;
+        if (int e = writeAll(to, buffer.get(), std::size_t(n))) return e;
+    }
+}
+
+// A temporary file that is removed again unless it was renamed into place.
+class TTempFile {
+public:
+    explicit TTempFile(std::string path, int fd) : path_(std::move(path)), fd_(fd) {}
+    ~TTempFile() {
+        fd_.close();
+        if (!kept_) ::unlink(path_.c_str());
+    }
+    TTempFile(const TTempFile&) = delete;
+    TTempFile& operator=(const TTempFile&) = delete;
+    int fd() const { return fd_.get(); }
+    TFd& descriptor() { return fd_; }
+    const std::string& path() const { return path_; }
+    void keep() { kept_ = true; }
+
+private:
+    std::string path_;
+    TFd fd_;
+    bool kept_ = false;
+};
+
+constexpr const char* kTempPrefix = ".pimbrel-";
+
+// The temporary file goes in the target's own folder so that the final
+// rename never crosses file systems.
+std::string tempTemplate(const std::string& to) {
+    std::size_t slash = to.find_last_of('/');
+    std::string folder = slash == std::string::npos ? "" : to.substr(0, slash + 1);
+    return folder + kTempPrefix + "XXXXXX";
+}
+
+}  // namespace
+
+bool TPosixFileSystem::search(const std::string& folder, const std::string& mask,
+                              std::vector<TFileInfo>& entries, int& error) {
+    entries.clear();
+    const std::string path = folder.empty() ? "." : folder;
+    int fd = retry([&] { return ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
+    if (fd < 0) {
+        error = errno;
+        return false;
+    }
+    std::unique_ptr<DIR, int (*)(DIR*)> dir(::fdopendir(fd), ::closedir);
+    if (!dir) {
+        error = errno;
+        ::close(fd);  // fdopendir took no ownership
+        return false;
+    }
+    for (;;) {
+        errno = 0;
+        const dirent* entry = ::readdir(dir.get());
+        if (!entry) {
+            if (errno != 0) {
+                error = errno;
+                entries.clear();
+                return false;
+            }
+            break;
+        }
+        if (!maskMatches(mask, entry->d_name)) continue;
+        TFileInfo info;
+        int statError = 0;
+        if (!describeAt(::dirfd(dir.get()), entry->d_name, entry->d_name, info, statError)) {
+            if (statError == ENOENT) continue;  // removed since the folder was read
+            error = statError;
+            entries.clear();
+            return false;
+        }
+        entries.push_back(std::move(info));
+    }
+    sortSearchOrder(entries);
+    return true;
+}
+
+bool TPosixFileSystem::stat(const std::string& path, TFileInfo& info, int& error) {
+    return describePath(path, info, error);
+}
+
+bool TPosixFileSystem::createFile(const std::string& path, int& error) {
+    if (refuseIfReadOnly(path, error)) return false;
+    TFd fd(openForWriting(path, O_WRONLY | O_CREAT | O_TRUNC, error));
+    if (!fd.valid()) return false;
+    if (int e = fd.close()) {
+        error = e;
+        return false;
+    }
+    return true;
+}
+
+bool TPosixFileSystem::append(const std::string& path, std::string_view bytes, int& error) {
+    if (refuseIfReadOnly(path, error)) return false;
+    TFd fd(openForWriting(path, O_WRONLY | O_APPEND, error));
+    if (!fd.valid()) return false;
+    struct stat st {};
+    if (::fstat(fd.get(), &st) != 0) {
+        error = errno;
+        return false;
+    }
+    if (int e = writeAll(fd.get(), bytes.data(), bytes.size())) {
+        // Only a regular file can be cut back; a pipe or device keeps what
+        // it was given.
+        if (S_ISREG(st.st_mode)) retry([&] { return ::ftruncate(fd.get(), st.st_size); });
+        error = e;
+        return false;
+    }
+    if (int e = fd.close()) {
+        error = e;
+        return false;
+    }
+    return true;
+}
+
+bool TPosixFileSystem::deleteFile(const std::string& path, int& error) {
+    TFileInfo info;
+    if (!describePath(path, info, error)) return false;
+    if (info.folder) {
+        error = EISDIR;
+        return false;
+    }
+    if (info.readOnly) {
+        error = EACCES;
+        return false;
+    }
+    if (retry([&] { return ::unlink(path.c_str()); }) != 0) {
+        error = errno;
+        return false;
+    }
+    return true;
+}
+
+bool TPosixFileSystem::makeFolder(const std::string& path, int& error) {
+    // 0777 so that the umask alone decides, as for every other program.
+    if (retry([&] { return ::mkdir(path.c_str(), 0777); }) != 0) {
+        error = errno;
+        return false;
+    }
+    return true;
+}
+
+bool TPosixFileSystem::removeFolder(const std::string& path, int& error) {
+    if (retry([&] { return ::rmdir(path.c_str()); }) != 0) {
+        error = errno == EEXIST ? ENOTEMPTY : errno;
+        return false;
+    }
+    return true;
+}
+
+bool TPosixFileSystem::setCurrentFolder(const std::string& path, int& error) {
+    if (retry([&] { return ::chdir(path.c_str()); }) != 0) {
+        error = errno;
+        return false;
+    }
+    return true;
+}
+
+std::string TPosixFileSystem::currentFolder() {
+    // PATH_MAX is no limit for a folder reached step by step, so grow until
+    // the whole path fits.
+    std::string buffer(256, '\0');
+    for (;;) {
+        if (::getcwd(buffer.data(), buffer.size())) {
+            buffer.resize(std::strlen(buffer.c_str()));
+            return buffer;
+        }
+        if (errno != ERANGE) return "";
+        buffer.resize(buffer.size() * 2);
+    }
+}
+
+bool TPosixFileSystem::copyFile(const std::string& from, const std::string& to, int& error) {
+    // Not blocking lets a fifo's open return, to be refused below.
+    int sourceFd = retry([&] { return ::open(from.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK); });
+    if (sourceFd < 0) {
+        error = errno;
+        return false;
+    }
+    TFd source(sourceFd);
+    struct stat st {};
+    if (::fstat(source.get(), &st) != 0) {
+        error = errno;
+        return false;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        error = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+        return false;
+    }
+    TFileInfo target;
+    int targetError = 0;
+    if (describePath(to, target, targetError)) {
+        if (target.folder || target.readOnly) {
+            error = target.folder ? EISDIR : EACCES;
+            return false;
+        }
+    } else if (targetError != ENOENT) {
+        error = targetError;
+        return false;
+    }
+
+    std::string name;
+    int fd;
+    do {
+        name = tempTemplate(to);  // mkostemp may have written into the last try
+        fd = ::mkostemp(name.data(), O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+        error = errno;
+        return false;
+    }
+    TTempFile temp(std::move(name), fd);
+
+    if (int e = copyBytes(source.get(), temp.fd())) {
+        error = e;
+        return false;
+    }
+    // Permission bits only: set-user-ID and the like are not carried over to
+    // a file this program made.
+    if (retry([&] { return ::fchmod(temp.fd(), st.st_mode & 0777); }) != 0) {
+        error = errno;
+        return false;
+    }
+    // After the last write, which would set the time again.
+    const struct timespec times[2] = {st.st_atim, st.st_mtim};
+    if (::futimens(temp.fd(), times) != 0) {
+        error = errno;
+        return false;
+    }
+    if (retry([&] { return ::fsync(temp.fd()); }) != 0) {
+        error = errno;
+        return false;
+    }
+    if (int e = temp.descriptor().close()) {
+        error = e;
+        return false;
+    }
+    if (retry([&] { return ::rename(temp.path().c_str(), to.c_str()); }) != 0) {
+        error = errno;
+        return false;
+    }
+    temp.keep();
+    return true;
+}
+
+}  // namespace platform

@@ -1,0 +1,41 @@
+// Terminal mode: the same TForm1, with the terminal as the user. Log lines go
+// to standard output, clicks on Button1 come from standard input, the window
+// is never laid out or painted, and a run that halts with no repeat pending
+// ends the program with status 1.
+#pragma once
+
+#include <QObject>
+#include <functional>
+#include <string>
+
+#include "platform/StdinLines.h"
+
+class TForm1;
+
+namespace platform {
+class TOutputStream;
+}  // namespace platform
+
+class TTerminalMode : public QObject {
+    Q_OBJECT
+public:
+    // Turns a log line into what the terminal shows (colours); identity when unset.
+    using Painter = std::function<std::string(std::string_view)>;
+
+    // `prompts` gets the prompt of a click that standard input, a terminal,
+    // is asked for.
+    TTerminalMode(TForm1& form, platform::TStdinLines& input, platform::TOutputStream& output,
+                  platform::TOutputStream& prompts, Painter painter = {});
+
+private:
+    void offerClick();
+    void forgetClick();
+    void runHalted();
+
+    TForm1& form_;
+    platform::TStdinLines& input_;
+    platform::TOutputStream& output_;
+    platform::TOutputStream& prompts_;
+    Painter painter_;
+    platform::TStdinLines::Ticket click_ = 0;  // 0: no click asked for
+};

@@ -1,0 +1,126 @@
+// Terminal mode: the form runs without being painted, its log goes to the
+// output, and lines of input click the button.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <fstream>
+
+#include "FormFixture.h"
+#include "platform/Dialogs.h"
+#include "platform/OutputStream.h"
+#include "platform/StdinLines.h"
+#include "platform/Timer.h"
+#include "runner/TerminalMode.h"
+
+namespace {
+
+// Counts the paint events a widget and its children receive.
+class PaintCounter : public QObject {
+public:
+    int paints = 0;
+    void watch(QWidget* w) {
+        w->installEventFilter(this);
+        for (QWidget* child : w->findChildren<QWidget*>()) child->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Paint) ++paints;
+        return false;
+    }
+};
+
+class Terminal : public FormFixture {
+protected:
+    QTemporaryDir dir;
+    int in[2] = {-1, -1};
+    int out[2] = {-1, -1};
+    std::unique_ptr<platform::TStdinLines> input;
+    std::unique_ptr<platform::TConsoleDialogs> console;
+    std::unique_ptr<platform::TOutputStream> output, prompts;
+    std::unique_ptr<TTerminalMode> terminal;
+    PaintCounter counter;
+
+    void SetUp() override {
+        ASSERT_EQ(::pipe2(in, O_CLOEXEC), 0);
+        ASSERT_EQ(::pipe2(out, O_CLOEXEC | O_NONBLOCK), 0);
+    }
+    void TearDown() override {
+        terminal.reset();
+        form.reset();
+        for (int fd : {in[0], in[1], out[0], out[1]})
+            if (fd >= 0) ::close(fd);
+    }
+    void start(const std::string& bytes) {
+        std::string path = dir.filePath("t.pmb").toStdString();
+        std::ofstream(path, std::ios::binary) << bytes;
+        input = std::make_unique<platform::TStdinLines>(in[0]);
+        console = std::make_unique<platform::TConsoleDialogs>(*input);
+        form = std::make_unique<TForm1>(platform::TCommandLine{"/opt/pimbrel/pimbrel", {path}},
+                                        TRunnerServices{*console, env, clock});
+        output = std::make_unique<platform::TOutputStream>(out[1]);
+        prompts = std::make_unique<platform::TOutputStream>(out[1]);
+        terminal = std::make_unique<TTerminalMode>(*form, *input, *output, *prompts);
+        counter.watch(form.get());
+        form->show();
+        form->Timer1->setEnabled(false);  // the lines are fed by hand
+    }
+    void tick() { emit form->Timer1->OnTimer(); }
+    std::string written() {
+        std::string s;
+        char buf[4096];
+        ssize_t n;
+        while ((n = ::read(out[0], buf, sizeof buf)) > 0) s.append(buf, std::size_t(n));
+        return s;
+    }
+};
+
+TEST_F(Terminal, TheLogGoesOutAndNothingIsPainted) {
+    start("SAY;a;\r\nSAY;b;\r\n");
+    tick();
+    tick();
+    QTest::qWait(50);  // every timer and posted paint has had its turn
+    EXPECT_EQ(written(), "Pimbrel start...\n" + form->commandLine().ParamStr(1) + "\na\nb\n");
+    EXPECT_EQ(counter.paints, 0);
+}
+
+TEST_F(Terminal, ALineOfInputClicksContinue) {
+    start("PAUSE;\r\nSAY;after;\r\n");
+    tick();
+    ASSERT_EQ(form->activity(), TForm1::TActivity::WaitingForClick);
+    ASSERT_EQ(::write(in[1], "\n", 1), 1);
+    for (int i = 0; i < 50 && form->state().Waiting; ++i) QTest::qWait(10);
+    EXPECT_FALSE(form->state().Waiting);
+    tick();
+    EXPECT_EQ(logLines().back(), "after");
+}
+
+TEST_F(Terminal, AfterARestartTheNextLineAnswersTheNewRunsQuestion) {
+    // The first run pauses; the second, started while the click is asked
+    // for, asks a question instead. The line typed then is the answer.
+    start("IF;PHASE;;FIRST;SECOND;\r\nLABEL;FIRST;\r\nPAUSE;\r\nLABEL;SECOND;\r\n"
+          "ASK;go on?;YES;\r\nSAY;no;\r\nLABEL;YES;\r\nSAY;yes;\r\n");
+    for (int i = 0; i < 3; ++i) tick();
+    ASSERT_EQ(logLines().back(), "Paused...");
+    env.set("PHASE", "2");
+    form->Runnow1->trigger();
+    form->Timer1->setEnabled(false);
+    QTimer::singleShot(30, [this] { ASSERT_EQ(::write(in[1], "y\n", 2), 2); });
+    // Should the line go astray, the question gives up instead of hanging.
+    QTimer::singleShot(3000, form.get(), [this] { console->abandon(); });
+    tick();  // IF jumps to SECOND
+    tick();  // ASK waits for the line
+    tick();
+    const std::vector<std::string> log = logLines();
+    ASSERT_GE(log.size(), 5u);
+    EXPECT_EQ(std::vector<std::string>(log.end() - 5, log.end()),
+              (std::vector<std::string>{"Query: GO ON?", "RESULT: Answer is \"Yes\"",
+                                        "Go to YES", " :YES", "yes"}));
+}
+
+}  // namespace

@@ -1,0 +1,99 @@
+// An in-memory file system for tests: the same answers as the real one, plus
+// records of what was made and removed and failures made to order.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/FileSystem.h"
+
+// Differences from the real one, each kept because no test needs more:
+// there are no links and no owners; a system entry behaves as a fifo
+// without a reader (writes fail with ENXIO); once the current folder is
+// removed every relative path fails with ENOENT, "." included; and a file
+// grown by setSize keeps no bytes past its old end, so appending to it fails
+// with EFBIG instead of storing gigabytes.
+class FakeFileSystem final : public platform::TFileSystem {
+public:
+    enum class Op {
+        search,
+        stat,
+        createFile,
+        append,
+        deleteFile,
+        makeFolder,
+        removeFolder,
+        setCurrentFolder,
+        copyFile
+    };
+
+    // An empty root folder "/", which is current; `now` stamps what changes.
+    FakeFileSystem();
+    ~FakeFileSystem() override;
+
+    bool search(const std::string& folder, const std::string& mask,
+                std::vector<platform::TFileInfo>& entries, int& error) override;
+    bool stat(const std::string& path, platform::TFileInfo& info, int& error) override;
+    bool createFile(const std::string& path, int& error) override;
+    bool append(const std::string& path, std::string_view bytes, int& error) override;
+    bool deleteFile(const std::string& path, int& error) override;
+    bool makeFolder(const std::string& path, int& error) override;
+    bool removeFolder(const std::string& path, int& error) override;
+    bool setCurrentFolder(const std::string& path, int& error) override;
+    std::string currentFolder() override;
+    bool copyFile(const std::string& from, const std::string& to, int& error) override;
+
+    // --- Arranging and looking: no failures, no records. Each returns false
+    // when the path cannot hold what is asked (a file on the way, or no
+    // such entry). Missing folders on the way are made.
+    bool addFile(const std::string& path, std::string bytes);
+    bool addFolder(const std::string& path);
+    bool addSystemEntry(const std::string& path);
+    bool setReadOnly(const std::string& path, bool readOnly);
+    bool setTime(const std::string& path, std::uint32_t packedTime);
+    bool setSize(const std::string& path, std::uint64_t size);  // grows with zeros, or cuts
+    // The bytes of a file; nullopt for anything else, or a file grown past
+    // its kept bytes.
+    std::optional<std::string> contents(const std::string& path) const;
+    // The packed time given to whatever is made or changed from now on.
+    void setNow(std::uint32_t packedTime) { now_ = packedTime; }
+
+    // --- Failures: a failing call changes nothing and records nothing.
+    // The next call of `op` fails with `error`.
+    void failNext(Op op, int error);
+    // Every call naming `path` (either path of a copy) fails with `error`
+    // until clearFailures().
+    void failAt(const std::string& path, int error);
+    void clearFailures();
+
+    // --- Records, absolute paths in call order. Made: files created or
+    // emptied, folders made, copy targets written. Removed: files deleted,
+    // folders removed.
+    const std::vector<std::string>& made() const { return made_; }
+    const std::vector<std::string>& removed() const { return removed_; }
+
+private:
+    struct Node;
+    struct Place;
+
+    std::string absolute(const std::string& path) const;
+    bool locate(const std::string& path, Place& place, int& error) const;
+    Node* find(const std::string& path) const;
+    Node* makeParents(const std::string& path, std::string& name);
+    bool injected(Op op, const std::string& path, int& error);
+    bool injected(Op op, const std::string& first, const std::string& second, int& error);
+    void describe(const Node& node, std::string name, platform::TFileInfo& info) const;
+
+    std::unique_ptr<Node> root_;
+    std::string current_ = "/";
+    bool currentGone_ = false;  // current_ was removed: relative paths lead nowhere
+    std::uint32_t now_;
+    std::map<Op, int> next_;
+    std::map<std::string, int> at_;
+    std::vector<std::string> made_;
+    std::vector<std::string> removed_;
+};

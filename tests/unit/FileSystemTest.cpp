@@ -1,0 +1,874 @@
+// The file-system surface: the search rules, and the machine's file system
+// and the test fake giving the same answers case by case.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+#include <QDir>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <sstream>
+
+#include "FakeFileSystem.h"
+#include "platform/FileSystem.h"
+#include "platform/PosixFileSystem.h"
+
+namespace {
+
+using platform::TFileInfo;
+using Names = std::vector<std::string>;
+using Op = FakeFileSystem::Op;
+
+constexpr std::time_t k2021_03_04_050607 = 1614834367;  // UTC
+constexpr std::uint32_t kPacked2021_03_04_050607 = 0x526428C3;
+constexpr std::uint64_t kFiveGiB = 5ull << 30;
+
+// TZ for as long as it lives: packed times are local times.
+class TZone {
+public:
+    explicit TZone(const char* zone) {
+        if (const char* old = std::getenv("TZ")) old_ = old;
+        ::setenv("TZ", zone, 1);
+        ::tzset();
+    }
+    ~TZone() {
+        if (old_)
+            ::setenv("TZ", old_->c_str(), 1);
+        else
+            ::unsetenv("TZ");
+        ::tzset();
+    }
+    TZone(const TZone&) = delete;
+    TZone& operator=(const TZone&) = delete;
+
+private:
+    std::optional<std::string> old_;
+};
+
+std::tm brokenDown(int year, int month, int day, int hour, int minute, int second) {
+    std::tm t{};
+    t.tm_year = year - 1900;
+    t.tm_mon = month - 1;
+    t.tm_mday = day;
+    t.tm_hour = hour;
+    t.tm_min = minute;
+    t.tm_sec = second;
+    return t;
+}
+
+// --- The shared rules -------------------------------------------------------
+
+TEST(FileMask, MatchesByTheOldPlatformsRules) {
+    struct {
+        const char* mask;
+        const char* name;
+        bool matches;
+    } cases[] = {
+        {"*", "abc", true},
+        {"*.*", "readme", true},  // no dot needed
+        {"*.*", ".", true},
+        {"*.*", "..", true},
+        {"*.txt", "notes.TXT", true},
+        {"*.txt", "txt", false},
+        {"a*", "a", true},  // a star may match nothing
+        {"*b", "aaab", true},
+        {"*b", "aaba", false},
+        {"a*b*c", "aXbYc", true},
+        {"a*b*c", "aXcYb", false},
+        {"*a*b", "aaXab", true},  // the first try of the star is not the one that fits
+        {"**", "x", true},
+        {"?", "a", true},
+        {"?", "ab", false},
+        {"a?c", "abc", true},
+        {"a?c", "ac", false},
+        {"??", "\xc3\xa9", true},  // one byte each, not one character
+        {"ABC", "abc", true},
+        {"abc", "AbC", true},
+        {"@", "`", false},  // 0x40 and 0x60 differ as letters do, but are none
+        {"[", "{", false},
+        {"[a]", "a", false},  // no classes: "[" is a byte like any other
+        {"[a]", "[A]", true},
+        {"\xe9", "\xc9", false},  // Latin-1 e acute and E acute: not folded
+        {"\xe9", "\xe9", true},
+        {"abc", "abcd", false},
+        {"abcd", "abc", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(platform::maskMatches(c.mask, c.name), c.matches)
+            << "mask " << testing::PrintToString(c.mask) << " name "
+            << testing::PrintToString(c.name);
+}
+
+TEST(FileMask, ManyStarsAgainstALongNameEnd) {
+    // Backtracking into every star would take about 10000^8 steps here.
+    const std::string name(10000, 'a');
+    EXPECT_FALSE(platform::maskMatches("*a*a*a*a*a*a*a*a*b", name));
+    EXPECT_TRUE(platform::maskMatches("*a*a*a*a*a*a*a*a*", name));
+    EXPECT_FALSE(platform::maskMatches(std::string(5000, '*') + "b", name));
+}
+
+TEST(SearchOrder, DotsFirstThenBytesWithLettersFolded) {
+    Names names = {"b",  "_", "A1", "B",    "..", "a",       "{", "-x", "Ab", "ab",
+                   "AB", "`", ".",  "\xe9", "Z",  ".hidden", "[", "A",  "z",  "+"};
+    std::vector<TFileInfo> entries;
+    for (auto& n : names) entries.push_back(TFileInfo{.name = n});
+    platform::sortSearchOrder(entries);
+    Names sorted;
+    for (auto& e : entries) sorted.push_back(e.name);
+    // "+" and "-x" sort below "." as bytes, but "." and ".." always lead.
+    EXPECT_EQ(sorted, (Names{".",  "..", "+", "-x", ".hidden", "A", "a", "A1", "AB", "Ab",
+                             "ab", "B",  "b", "Z",  "z",       "[", "_", "`",  "{",  "\xe9"}));
+}
+
+TEST(PackedTime, PacksTheDateHighAndTheTimeLow) {
+    struct {
+        std::tm time;
+        std::uint32_t packed;
+    } cases[] = {
+        {brokenDown(1980, 1, 1, 0, 0, 0), 0x00210000},
+        {brokenDown(2021, 3, 4, 5, 6, 7), kPacked2021_03_04_050607},  // odd second rounds down
+        {brokenDown(2107, 12, 31, 23, 59, 59), 0xFF9FBF7D},
+        {brokenDown(1979, 12, 31, 23, 59, 59), 0x00210000},  // before the format: its first
+        {brokenDown(1900, 6, 1, 0, 0, 0), 0x00210000},
+        {brokenDown(2108, 1, 1, 0, 0, 0), 0xFF9FBF7D},       // after it: its last
+        {brokenDown(2016, 12, 31, 23, 59, 60), 0x499FBF7D},  // a leap second stays in its minute
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(platform::packTime(c.time), c.packed) << std::asctime(&c.time);
+}
+
+TEST(PackedTime, FollowsTheLocalZone) {
+    {
+        TZone utc("UTC0");
+        EXPECT_EQ(platform::packLocalTime(k2021_03_04_050607), kPacked2021_03_04_050607);
+    }
+    TZone twoAhead("XXX-2");  // POSIX spelling: two hours east, no summer time
+    EXPECT_EQ(platform::packLocalTime(k2021_03_04_050607), 0x526438C3u);
+}
+
+TEST(EntryName, IsTheLastPartOfThePath) {
+    struct {
+        const char* path;
+        const char* name;
+    } cases[] = {
+        {"a/b", "b"}, {"a/b/", "b"}, {"a//b//", "b"}, {"b", "b"}, {"/x", "x"},
+        {"/", "/"},   {"//", "/"},   {"", ""},        {".", "."}, {"a/..", ".."},
+    };
+    for (const auto& c : cases) EXPECT_EQ(platform::entryName(c.path), c.name) << c.path;
+}
+
+// --- Two file systems, one set of cases -----------------------------------
+
+// The machine's file system in a temporary folder. The current folder and
+// any file-size limit are put back when it goes.
+class PosixBackend {
+public:
+    PosixBackend()
+        : root_(std::filesystem::canonical(dir_.path().toStdString()).string()),
+          startFolder_(fs_.currentFolder()) {}
+    ~PosixBackend() {
+        liftFileSizeLimit();
+        int error = 0;
+        fs_.setCurrentFolder(startFolder_, error);
+    }
+    PosixBackend(const PosixBackend&) = delete;
+    PosixBackend& operator=(const PosixBackend&) = delete;
+
+    platform::TFileSystem& fs() { return fs_; }
+    const std::string& root() const { return root_; }
+
+    void writeFile(const std::string& path, const std::string& bytes) {
+        std::ofstream(path, std::ios::binary) << bytes;
+    }
+    std::optional<std::string> contents(const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        if (!in) return std::nullopt;
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    void setReadOnly(const std::string& path, bool readOnly) {
+        ASSERT_EQ(::chmod(path.c_str(), readOnly ? 0444 : 0644), 0) << std::strerror(errno);
+    }
+    void setTime(const std::string& path, std::time_t seconds, long nanoseconds) {
+        const struct timespec times[2] = {{seconds, nanoseconds}, {seconds, nanoseconds}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0) << std::strerror(errno);
+    }
+    // A sparse file, so that no disk space is taken.
+    bool grow(const std::string& path, std::uint64_t size) {
+        int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+        if (fd < 0) return false;
+        bool grown = ::ftruncate(fd, off_t(size)) == 0;
+        ::close(fd);
+        return grown;
+    }
+    void makeSystemEntry(const std::string& path) {
+        ASSERT_EQ(::mkfifo(path.c_str(), 0644), 0) << std::strerror(errno);
+    }
+    // A real write that fails part way: files may grow to `bytes` only, and
+    // the write past that fails with EFBIG instead of killing the process.
+    void limitFileSize(Op, std::uint64_t bytes) {
+        ASSERT_FALSE(limited_);
+        struct sigaction ignore {};
+        ignore.sa_handler = SIG_IGN;
+        ASSERT_EQ(::sigaction(SIGXFSZ, &ignore, &oldAction_), 0);
+        ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &oldLimit_), 0);
+        struct rlimit limit = oldLimit_;
+        limit.rlim_cur = bytes;
+        ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+        limited_ = true;
+    }
+    void liftFileSizeLimit() {
+        if (!limited_) return;
+        ::setrlimit(RLIMIT_FSIZE, &oldLimit_);
+        ::sigaction(SIGXFSZ, &oldAction_, nullptr);
+        limited_ = false;
+    }
+
+private:
+    QTemporaryDir dir_;
+    platform::TPosixFileSystem fs_;
+    std::string root_;
+    std::string startFolder_;
+    bool limited_ = false;
+    struct rlimit oldLimit_ {};
+    struct sigaction oldAction_ {};
+};
+
+class FakeBackend {
+public:
+    FakeBackend() { fake.addFolder(root_); }
+    platform::TFileSystem& fs() { return fake; }
+    const std::string& root() const { return root_; }
+
+    void writeFile(const std::string& path, const std::string& bytes) {
+        ASSERT_TRUE(fake.addFile(path, bytes));
+    }
+    std::optional<std::string> contents(const std::string& path) { return fake.contents(path); }
+    void setReadOnly(const std::string& path, bool readOnly) {
+        ASSERT_TRUE(fake.setReadOnly(path, readOnly));
+    }
+    void setTime(const std::string& path, std::time_t seconds, long) {
+        ASSERT_TRUE(fake.setTime(path, platform::packLocalTime(seconds)));
+    }
+    bool grow(const std::string& path, std::uint64_t size) { return fake.setSize(path, size); }
+    void makeSystemEntry(const std::string& path) { ASSERT_TRUE(fake.addSystemEntry(path)); }
+    void limitFileSize(Op op, std::uint64_t) { fake.failNext(op, EFBIG); }
+    void liftFileSizeLimit() { fake.clearFailures(); }
+
+    FakeFileSystem fake;
+
+private:
+    std::string root_ = "/work";
+};
+
+template <typename Backend>
+class FileSystemContract : public ::testing::Test {
+protected:
+    Backend backend;
+    platform::TFileSystem& fs = backend.fs();
+
+    std::string at(const std::string& name) const { return backend.root() + "/" + name; }
+
+    // A call's errno value, 0 for success, -1 for a failure that gave none.
+    static int result(bool ok, int error) { return ok ? 0 : error != 0 ? error : -1; }
+    int createFile(const std::string& p) {
+        int e = 0;
+        bool ok = fs.createFile(p, e);
+        return result(ok, e);
+    }
+    int append(const std::string& p, std::string_view bytes) {
+        int e = 0;
+        bool ok = fs.append(p, bytes, e);
+        return result(ok, e);
+    }
+    int deleteFile(const std::string& p) {
+        int e = 0;
+        bool ok = fs.deleteFile(p, e);
+        return result(ok, e);
+    }
+    int makeFolder(const std::string& p) {
+        int e = 0;
+        bool ok = fs.makeFolder(p, e);
+        return result(ok, e);
+    }
+    int removeFolder(const std::string& p) {
+        int e = 0;
+        bool ok = fs.removeFolder(p, e);
+        return result(ok, e);
+    }
+    int setCurrentFolder(const std::string& p) {
+        int e = 0;
+        bool ok = fs.setCurrentFolder(p, e);
+        return result(ok, e);
+    }
+    int copyFile(const std::string& from, const std::string& to) {
+        int e = 0;
+        bool ok = fs.copyFile(from, to, e);
+        return result(ok, e);
+    }
+    int statError(const std::string& p) {
+        TFileInfo info;
+        int e = 0;
+        bool ok = fs.stat(p, info, e);
+        return result(ok, e);
+    }
+    TFileInfo info(const std::string& p) {
+        TFileInfo i;
+        int e = 0;
+        EXPECT_TRUE(fs.stat(p, i, e)) << p << ": " << std::strerror(e);
+        return i;
+    }
+    std::vector<TFileInfo> entries(const std::string& folder, const std::string& mask) {
+        std::vector<TFileInfo> found;
+        int e = 0;
+        EXPECT_TRUE(fs.search(folder, mask, found, e)) << folder << ": " << std::strerror(e);
+        return found;
+    }
+    Names names(const std::string& folder, const std::string& mask = "*") {
+        Names out;
+        for (auto& e : entries(folder, mask)) out.push_back(e.name);
+        return out;
+    }
+    // Files and one folder whose names show each rule of the order and masks.
+    void makeNamesFolder() {
+        for (const char* name :
+             {"b", "A", "a", "B1", "Z", "[x", "_x", ".hidden", "notes.TXT", "\xc3\xa9"}) {
+            ASSERT_EQ(createFile(at(name)), 0) << name;
+        }
+        ASSERT_EQ(makeFolder(at("sub")), 0);
+    }
+};
+
+struct BackendName {
+    template <typename T>
+    static std::string GetName(int) {
+        return std::is_same_v<T, PosixBackend> ? "Posix" : "Fake";
+    }
+};
+
+using Backends = ::testing::Types<PosixBackend, FakeBackend>;
+TYPED_TEST_SUITE(FileSystemContract, Backends, BackendName);
+
+TYPED_TEST(FileSystemContract, SearchDeliversDotsFirstThenFoldedByteOrder) {
+    this->makeNamesFolder();
+    // Folders are not put first: "sub" takes its place among the files.
+    EXPECT_EQ(this->names(this->backend.root()),
+              (Names{".", "..", ".hidden", "A", "a", "b", "B1", "notes.TXT", "sub", "Z", "[x", "_x",
+                     "\xc3\xa9"}));
+}
+
+TYPED_TEST(FileSystemContract, SearchSelectsByMask) {
+    this->makeNamesFolder();
+    const Names all = this->names(this->backend.root());
+    struct {
+        const char* mask;
+        Names want;
+    } cases[] = {
+        {"*.*", all},
+        {"?", {".", "A", "a", "b", "Z"}},
+        {"??", {"..", "B1", "[x", "_x", "\xc3\xa9"}},
+        {"a", {"A", "a"}},
+        {"B?", {"B1"}},
+        {"*.txt", {"notes.TXT"}},
+        {"[x", {"[x"}},
+        {"[ab]", {}},
+        {"\xc3\x89", {}},  // upper-case E acute in UTF-8: bytes above 127 are not folded
+        {"\xc3\xa9", {"\xc3\xa9"}},
+        {".*", {".", "..", ".hidden"}},
+        {"s*b", {"sub"}},
+        {"missing", {}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(this->names(this->backend.root(), c.mask), c.want) << c.mask;
+}
+
+TYPED_TEST(FileSystemContract, SearchRefusesWhatIsNoReadableFolder) {
+    this->backend.writeFile(this->at("file"), "x");
+    struct {
+        std::string folder;
+        int error;
+    } cases[] = {
+        {this->at("missing"), ENOENT},
+        {this->at("file"), ENOTDIR},
+        {this->at("missing/deeper"), ENOENT},
+    };
+    for (const auto& c : cases) {
+        std::vector<TFileInfo> found{TFileInfo{.name = "stale"}};
+        int error = 0;
+        EXPECT_FALSE(this->fs.search(c.folder, "*", found, error)) << c.folder;
+        EXPECT_EQ(error, c.error) << c.folder;
+        EXPECT_TRUE(found.empty()) << c.folder;
+    }
+}
+
+TYPED_TEST(FileSystemContract, AttributesDescribeTheEntry) {
+    auto& b = this->backend;
+    b.writeFile(this->at("plain"), "12345");
+    b.writeFile(this->at(".dot"), "");
+    b.writeFile(this->at("locked"), "");
+    b.setReadOnly(this->at("locked"), true);
+    ASSERT_EQ(this->makeFolder(this->at("dir")), 0);
+    b.makeSystemEntry(this->at("special"));
+
+    struct Want {
+        const char* name;
+        bool folder, hidden, system, readOnly;
+        std::uint64_t size;
+    } cases[] = {
+        {".", true, false, false, false, 0},       {"..", true, false, false, false, 0},
+        {".dot", false, true, false, false, 0},    {"dir", true, false, false, false, 0},
+        {"locked", false, false, false, true, 0},  {"plain", false, false, false, false, 5},
+        {"special", false, false, true, false, 0},
+    };
+    std::vector<TFileInfo> found = this->entries(b.root(), "*");
+    ASSERT_EQ(found.size(), std::size(cases));
+    for (std::size_t i = 0; i < found.size(); ++i) {
+        const Want& w = cases[i];
+        const TFileInfo& e = found[i];
+        SCOPED_TRACE(w.name);
+        EXPECT_EQ(e.name, w.name);
+        EXPECT_EQ(e.folder, w.folder);
+        EXPECT_EQ(e.hidden, w.hidden);
+        EXPECT_EQ(e.system, w.system);
+        EXPECT_EQ(e.readOnly, w.readOnly);
+        EXPECT_EQ(e.size, w.size);
+        // stat describes the entry just as search does.
+        TFileInfo s = this->info(this->at(w.name));
+        EXPECT_EQ(s.name, w.name);
+        EXPECT_EQ(s.folder, e.folder);
+        EXPECT_EQ(s.hidden, e.hidden);
+        EXPECT_EQ(s.system, e.system);
+        EXPECT_EQ(s.readOnly, e.readOnly);
+        EXPECT_EQ(s.size, e.size);
+        EXPECT_EQ(s.time, e.time);
+    }
+}
+
+TYPED_TEST(FileSystemContract, StatTellsMissingFromAFileOnTheWay) {
+    this->backend.writeFile(this->at("file"), "x");
+    ASSERT_EQ(this->makeFolder(this->at("sub")), 0);
+    EXPECT_EQ(this->statError(this->at("missing")), ENOENT);
+    EXPECT_EQ(this->statError(this->at("file/inside")), ENOTDIR);
+    EXPECT_EQ(this->statError(this->at("file/")), ENOTDIR);
+    EXPECT_EQ(this->statError(this->at("file/../file")), ENOTDIR);  // ".." is walked, not cut
+    EXPECT_EQ(this->statError(this->at("missing/../file")), ENOENT);
+    EXPECT_EQ(this->statError(""), ENOENT);
+    EXPECT_EQ(this->info(this->at("sub/../file")).name, "file");
+}
+
+TYPED_TEST(FileSystemContract, TimeIsTheModificationTimePacked) {
+    TZone utc("UTC0");
+    this->backend.writeFile(this->at("dated"), "x");
+    this->backend.setTime(this->at("dated"), k2021_03_04_050607, 500'000'000);
+    EXPECT_EQ(this->info(this->at("dated")).time, kPacked2021_03_04_050607);
+    auto found = this->entries(this->backend.root(), "dated");
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0].time, kPacked2021_03_04_050607);
+}
+
+TYPED_TEST(FileSystemContract, SizesAbove4GiBAreWhole) {
+    this->backend.writeFile(this->at("big"), "");
+    if (!this->backend.grow(this->at("big"), kFiveGiB + 3))
+        GTEST_SKIP() << "this file system holds no 5 GiB file";
+    EXPECT_EQ(this->info(this->at("big")).size, kFiveGiB + 3);
+    auto found = this->entries(this->backend.root(), "big");
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0].size, kFiveGiB + 3);
+}
+
+TYPED_TEST(FileSystemContract, CreateFileMakesAnEmptyFileOrEmptiesOne) {
+    auto& b = this->backend;
+    EXPECT_EQ(this->createFile(this->at("new")), 0);
+    EXPECT_EQ(b.contents(this->at("new")), "");
+
+    b.writeFile(this->at("old"), "old bytes");
+    EXPECT_EQ(this->createFile(this->at("old")), 0);
+    EXPECT_EQ(b.contents(this->at("old")), "");
+    EXPECT_EQ(this->info(this->at("old")).size, 0u);
+
+    b.writeFile(this->at("locked"), "kept");
+    b.setReadOnly(this->at("locked"), true);
+    EXPECT_EQ(this->createFile(this->at("locked")), EACCES);
+    EXPECT_EQ(b.contents(this->at("locked")), "kept");
+
+    ASSERT_EQ(this->makeFolder(this->at("dir")), 0);
+    EXPECT_EQ(this->createFile(this->at("dir")), EISDIR);
+    EXPECT_EQ(this->createFile(this->at("missing/new")), ENOENT);
+}
+
+TYPED_TEST(FileSystemContract, AppendAddsEveryByteToAnExistingFile) {
+    auto& b = this->backend;
+    const std::string bytes("one\r\n\0\xff", 7);
+    ASSERT_EQ(this->createFile(this->at("log")), 0);
+    EXPECT_EQ(this->append(this->at("log"), bytes), 0);
+    EXPECT_EQ(this->append(this->at("log"), ""), 0);
+    EXPECT_EQ(this->append(this->at("log"), "two"), 0);
+    EXPECT_EQ(b.contents(this->at("log")), bytes + "two");
+
+    EXPECT_EQ(this->append(this->at("missing"), "x"), ENOENT);
+    EXPECT_EQ(this->statError(this->at("missing")), ENOENT);  // nothing was made
+
+    b.writeFile(this->at("locked"), "kept");
+    b.setReadOnly(this->at("locked"), true);
+    EXPECT_EQ(this->append(this->at("locked"), "x"), EACCES);
+    EXPECT_EQ(b.contents(this->at("locked")), "kept");
+
+    ASSERT_EQ(this->makeFolder(this->at("dir")), 0);
+    EXPECT_EQ(this->append(this->at("dir"), "x"), EISDIR);
+}
+
+TYPED_TEST(FileSystemContract, AppendCutShortLeavesTheFileAsItWas) {
+    auto& b = this->backend;
+    b.writeFile(this->at("log"), "0123456789");
+    // The first write gets 54 bytes in before the limit stops the second.
+    b.limitFileSize(Op::append, 64);
+    int error = this->append(this->at("log"), std::string(200, 'x'));
+    b.liftFileSizeLimit();
+    EXPECT_EQ(error, EFBIG);
+    EXPECT_EQ(b.contents(this->at("log")), "0123456789");
+}
+
+TYPED_TEST(FileSystemContract, DeleteTakesFilesOnly) {
+    auto& b = this->backend;
+    b.writeFile(this->at("plain"), "x");
+    b.writeFile(this->at("locked"), "kept");
+    b.setReadOnly(this->at("locked"), true);
+    ASSERT_EQ(this->makeFolder(this->at("dir")), 0);
+    b.makeSystemEntry(this->at("special"));
+
+    EXPECT_EQ(this->deleteFile(this->at("plain")), 0);
+    EXPECT_EQ(this->deleteFile(this->at("special")), 0);
+    EXPECT_EQ(this->deleteFile(this->at("locked")), EACCES);
+    EXPECT_EQ(this->deleteFile(this->at("dir")), EISDIR);
+    EXPECT_EQ(this->deleteFile(this->at("missing")), ENOENT);
+    EXPECT_EQ(this->names(b.root()), (Names{".", "..", "dir", "locked"}));
+    EXPECT_EQ(b.contents(this->at("locked")), "kept");
+}
+
+TYPED_TEST(FileSystemContract, MakeFolderTellsSomethingIsThere) {
+    this->backend.writeFile(this->at("file"), "x");
+    EXPECT_EQ(this->makeFolder(this->at("dir")), 0);
+    EXPECT_TRUE(this->info(this->at("dir")).folder);
+    EXPECT_EQ(this->makeFolder(this->at("dir")), EEXIST);
+    EXPECT_EQ(this->makeFolder(this->at("file")), EEXIST);
+    EXPECT_EQ(this->makeFolder(this->at("missing/dir")), ENOENT);  // one level only
+    EXPECT_EQ(this->makeFolder(this->at("file/dir")), ENOTDIR);
+    EXPECT_EQ(this->makeFolder(this->at("dir/inner")), 0);
+}
+
+TYPED_TEST(FileSystemContract, RemoveFolderTakesEmptyFoldersOnly) {
+    auto& b = this->backend;
+    ASSERT_EQ(this->makeFolder(this->at("full")), 0);
+    b.writeFile(this->at("full/file"), "x");
+    ASSERT_EQ(this->makeFolder(this->at("empty")), 0);
+
+    EXPECT_EQ(this->removeFolder(this->at("full")), ENOTEMPTY);
+    EXPECT_EQ(this->removeFolder(this->at("full/file")), ENOTDIR);
+    EXPECT_EQ(this->removeFolder(this->at("missing")), ENOENT);
+    EXPECT_EQ(this->removeFolder(this->at("empty")), 0);
+    EXPECT_EQ(this->names(b.root()), (Names{".", "..", "full"}));
+    EXPECT_EQ(b.contents(this->at("full/file")), "x");
+}
+
+TYPED_TEST(FileSystemContract, CurrentFolderIsWhereRelativePathsStart) {
+    auto& b = this->backend;
+    ASSERT_EQ(this->makeFolder(this->at("sub")), 0);
+    b.writeFile(this->at("file"), "x");
+
+    ASSERT_EQ(this->setCurrentFolder(this->at("sub")), 0);
+    EXPECT_EQ(this->fs.currentFolder(), this->at("sub"));
+    EXPECT_EQ(this->createFile("made"), 0);
+    EXPECT_EQ(this->statError(this->at("sub/made")), 0);
+    EXPECT_EQ(this->names("", "m*"), (Names{"made"}));  // "" searches the current folder
+
+    EXPECT_EQ(this->setCurrentFolder("missing"), ENOENT);
+    EXPECT_EQ(this->setCurrentFolder("../file"), ENOTDIR);
+    EXPECT_EQ(this->fs.currentFolder(), this->at("sub"));
+    EXPECT_EQ(this->setCurrentFolder(".."), 0);
+    EXPECT_EQ(this->fs.currentFolder(), b.root());
+}
+
+TYPED_TEST(FileSystemContract, ARemovedCurrentFolderIsNoLongerThere) {
+    ASSERT_EQ(this->makeFolder(this->at("gone")), 0);
+    ASSERT_EQ(this->setCurrentFolder(this->at("gone")), 0);
+    ASSERT_EQ(this->removeFolder(this->at("gone")), 0);
+    EXPECT_EQ(this->fs.currentFolder(), "");
+    EXPECT_EQ(this->createFile("orphan"), ENOENT);
+    EXPECT_EQ(this->setCurrentFolder(this->backend.root()), 0);
+    EXPECT_EQ(this->fs.currentFolder(), this->backend.root());
+}
+
+TYPED_TEST(FileSystemContract, CopyKeepsBytesTimeAndPermission) {
+    TZone utc("UTC0");
+    auto& b = this->backend;
+    // Past 128 KiB, with every byte value, so that a copy in chunks shows.
+    std::string bytes;
+    for (int i = 0; i < 200 * 1024; ++i) bytes.push_back(char(i * 7 % 256));
+    b.writeFile(this->at("source"), bytes);
+    b.setTime(this->at("source"), k2021_03_04_050607, 0);
+    b.writeFile(this->at("locked"), "read-only source");
+    b.setReadOnly(this->at("locked"), true);
+
+    ASSERT_EQ(this->copyFile(this->at("source"), this->at("copy")), 0);
+    EXPECT_EQ(b.contents(this->at("copy")), bytes);
+    TFileInfo copy = this->info(this->at("copy"));
+    EXPECT_EQ(copy.time, kPacked2021_03_04_050607);
+    EXPECT_EQ(copy.size, bytes.size());
+    EXPECT_FALSE(copy.readOnly);
+
+    ASSERT_EQ(this->copyFile(this->at("locked"), this->at("copy of locked")), 0);
+    EXPECT_TRUE(this->info(this->at("copy of locked")).readOnly);
+    EXPECT_EQ(b.contents(this->at("source")), bytes);
+}
+
+TYPED_TEST(FileSystemContract, CopyReplacesTheTarget) {
+    auto& b = this->backend;
+    b.writeFile(this->at("source"), "new");
+    b.writeFile(this->at("target"), "older and longer");
+    ASSERT_EQ(this->copyFile(this->at("source"), this->at("target")), 0);
+    EXPECT_EQ(b.contents(this->at("target")), "new");
+    EXPECT_EQ(this->names(b.root()), (Names{".", "..", "source", "target"}));
+}
+
+TYPED_TEST(FileSystemContract, FailedCopyLeavesTheOldTargetAndNoTemporaryFile) {
+    auto& b = this->backend;
+    b.writeFile(this->at("source"), std::string(256 * 1024, 's'));
+    b.writeFile(this->at("target"), "old");
+    b.writeFile(this->at("locked"), "locked");
+    b.setReadOnly(this->at("locked"), true);
+    ASSERT_EQ(this->makeFolder(this->at("dir")), 0);
+    b.makeSystemEntry(this->at("special"));
+    const Names before = this->names(b.root());
+
+    struct {
+        const char* what;
+        std::string from, to;
+        int error;
+        bool cutShort;
+    } cases[] = {
+        {"source missing", this->at("missing"), this->at("target"), ENOENT, false},
+        {"source a folder", this->at("dir"), this->at("target"), EISDIR, false},
+        {"source a system entry", this->at("special"), this->at("target"), EINVAL, false},
+        {"target a folder", this->at("source"), this->at("dir"), EISDIR, false},
+        {"target read-only", this->at("source"), this->at("locked"), EACCES, false},
+        {"target folder missing", this->at("source"), this->at("missing/target"), ENOENT, false},
+        {"cut short", this->at("source"), this->at("target"), EFBIG, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.cutShort) b.limitFileSize(Op::copyFile, 4096);
+        int error = this->copyFile(c.from, c.to);
+        b.liftFileSizeLimit();
+        EXPECT_EQ(error, c.error);
+        EXPECT_EQ(this->names(b.root()), before);
+        EXPECT_EQ(this->names(this->at("dir")), (Names{".", ".."}));
+        EXPECT_EQ(b.contents(this->at("target")), "old");
+        EXPECT_EQ(b.contents(this->at("locked")), "locked");
+    }
+}
+
+// --- The machine's file system alone ------------------------------------
+
+class PosixFileSystem : public FileSystemContract<PosixBackend> {
+protected:
+    std::string rootPath() const { return backend.root(); }
+    static struct stat rawStat(const std::string& path) {
+        struct stat st {};
+        EXPECT_EQ(::stat(path.c_str(), &st), 0) << path << ": " << std::strerror(errno);
+        return st;
+    }
+};
+
+TEST_F(PosixFileSystem, LinksCountAsWhatTheyLeadTo) {
+    backend.writeFile(at("file"), "12345");
+    ASSERT_EQ(makeFolder(at("dir")), 0);
+    ASSERT_EQ(::symlink("file", at("to file").c_str()), 0);
+    ASSERT_EQ(::symlink("dir", at("to dir").c_str()), 0);
+    ASSERT_EQ(::symlink("nowhere", at("dangling").c_str()), 0);
+    ASSERT_EQ(::symlink("loop", at("loop").c_str()), 0);
+
+    TFileInfo toFile = info(at("to file"));
+    EXPECT_FALSE(toFile.system);
+    EXPECT_FALSE(toFile.folder);
+    EXPECT_EQ(toFile.size, 5u);
+    EXPECT_TRUE(info(at("to dir")).folder);
+    for (const char* name : {"dangling", "loop"}) {
+        TFileInfo link = info(at(name));
+        EXPECT_TRUE(link.system) << name;
+        EXPECT_EQ(link.size, 0u) << name;
+    }
+    EXPECT_EQ(names(rootPath()),
+              (Names{".", "..", "dangling", "dir", "file", "loop", "to dir", "to file"}));
+
+    // The copy reads through the link; deleting takes the link alone.
+    ASSERT_EQ(copyFile(at("to file"), at("copy")), 0);
+    EXPECT_EQ(backend.contents(at("copy")), "12345");
+    EXPECT_EQ(deleteFile(at("to file")), 0);
+    EXPECT_EQ(backend.contents(at("file")), "12345");
+    EXPECT_EQ(deleteFile(at("to dir")), EISDIR);
+    EXPECT_EQ(deleteFile(at("dangling")), 0);
+}
+
+TEST_F(PosixFileSystem, CopyKeepsTheTimeToTheNanosecondAndThePermissionBits) {
+    backend.writeFile(at("source"), "x");
+    ASSERT_EQ(::chmod(at("source").c_str(), 04751), 0);
+    backend.setTime(at("source"), k2021_03_04_050607, 123'456'789);
+    ASSERT_EQ(copyFile(at("source"), at("copy")), 0);
+    struct stat copy = rawStat(at("copy"));
+    EXPECT_EQ(copy.st_mtim.tv_sec, k2021_03_04_050607);
+    EXPECT_EQ(copy.st_mtim.tv_nsec, 123'456'789);
+    EXPECT_EQ(copy.st_mode & 07777, 0751u);  // set-user-ID is not carried over
+}
+
+TEST_F(PosixFileSystem, CopyFallsBackToReadingWhereTheKernelCannotCopy) {
+    // /proc is another file system, and its files claim size 0: depending on
+    // the kernel, copy_file_range refuses (EXDEV) or copies nothing, and only
+    // read() gives the bytes.
+    const std::string want = backend.contents("/proc/version").value_or("");
+    ASSERT_FALSE(want.empty());
+    ASSERT_EQ(copyFile("/proc/version", at("version")), 0);
+    EXPECT_EQ(backend.contents(at("version")), want);
+}
+
+TEST_F(PosixFileSystem, ASystemEntryIsNeverOpenedForWritingBlindly) {
+    // Without a reader a fifo's open would wait for ever.
+    backend.makeSystemEntry(at("fifo"));
+    EXPECT_EQ(createFile(at("fifo")), ENXIO);
+    EXPECT_EQ(append(at("fifo"), "x"), ENXIO);
+    EXPECT_EQ(copyFile(at("fifo"), at("copy")), EINVAL);
+}
+
+TEST_F(PosixFileSystem, CurrentFolderHasNoLengthLimit) {
+    // Each step is short, the whole is well past PATH_MAX (4096).
+    const std::string name(200, 'd');
+    constexpr int kDepth = 30;
+    ASSERT_EQ(setCurrentFolder(rootPath()), 0);
+    std::string want = rootPath();
+    for (int i = 0; i < kDepth; ++i) {
+        ASSERT_EQ(makeFolder(name), 0) << i;
+        ASSERT_EQ(setCurrentFolder(name), 0) << i;
+        want += "/" + name;
+    }
+    EXPECT_EQ(fs.currentFolder(), want);
+    // Removed step by step: the temporary folder's own clean-up goes by whole
+    // paths, which are too long here.
+    for (int i = 0; i < kDepth; ++i) {
+        ASSERT_EQ(setCurrentFolder(".."), 0);
+        ASSERT_EQ(removeFolder(name), 0);
+    }
+}
+
+TEST_F(PosixFileSystem, NoDescriptorIsLeftOpen) {
+    auto openDescriptors = [] {
+        return std::distance(std::filesystem::directory_iterator("/proc/self/fd"),
+                             std::filesystem::directory_iterator{});
+    };
+    backend.writeFile(at("source"), std::string(64 * 1024, 's'));
+    backend.writeFile(at("locked"), "");
+    backend.setReadOnly(at("locked"), true);
+    const auto before = openDescriptors();
+    for (int i = 0; i < 3; ++i) {
+        std::vector<TFileInfo> found;
+        int error = 0;
+        fs.search(rootPath(), "*", found, error);
+        fs.search(at("missing"), "*", found, error);
+        createFile(at("made"));
+        append(at("made"), "line\r\n");
+        append(at("locked"), "x");
+        copyFile(at("source"), at("copy"));
+        copyFile(at("missing"), at("copy"));
+        copyFile(at("source"), at("locked"));
+        backend.limitFileSize(Op::copyFile, 1024);
+        copyFile(at("source"), at("cut"));
+        backend.liftFileSizeLimit();
+        backend.limitFileSize(Op::append, 1024);
+        append(at("made"), std::string(4096, 'x'));
+        backend.liftFileSizeLimit();
+    }
+    EXPECT_EQ(openDescriptors(), before);
+}
+
+// --- The fake alone: what later tests lean on -----------------------------
+
+TEST(FakeFileSystem, RecordsWhatWasMadeAndRemoved) {
+    FakeFileSystem fake;
+    int error = 0;
+    ASSERT_TRUE(fake.makeFolder("/a", error));
+    ASSERT_TRUE(fake.setCurrentFolder("/a", error));
+    ASSERT_TRUE(fake.createFile("f", error));
+    ASSERT_TRUE(fake.copyFile("f", "../g", error));
+    ASSERT_TRUE(fake.deleteFile("/a/f", error));
+    ASSERT_TRUE(fake.deleteFile("/g", error));
+    ASSERT_TRUE(fake.removeFolder("/a", error));
+    EXPECT_EQ(fake.made(), (Names{"/a", "/a/f", "/g"}));
+    EXPECT_EQ(fake.removed(), (Names{"/a/f", "/g", "/a"}));
+}
+
+TEST(FakeFileSystem, AnInjectedFailureChangesNothingAndHappensOnce) {
+    FakeFileSystem fake;
+    ASSERT_TRUE(fake.addFile("/w/source", "new"));
+    ASSERT_TRUE(fake.addFile("/w/target", "old"));
+    fake.failNext(Op::copyFile, ENOSPC);
+    int error = 0;
+    EXPECT_FALSE(fake.copyFile("/w/source", "/w/target", error));
+    EXPECT_EQ(error, ENOSPC);
+    EXPECT_EQ(fake.contents("/w/target"), "old");
+    EXPECT_TRUE(fake.made().empty());
+    // Only copies were armed, and only once.
+    EXPECT_TRUE(fake.append("/w/target", "+", error));
+    EXPECT_TRUE(fake.copyFile("/w/source", "/w/target", error));
+    EXPECT_EQ(fake.contents("/w/target"), "new");
+}
+
+TEST(FakeFileSystem, AFailingPathFailsEveryCallUntilCleared) {
+    FakeFileSystem fake;
+    ASSERT_TRUE(fake.addFile("/w/disk", "x"));
+    ASSERT_TRUE(fake.addFile("/w/other", "y"));
+    fake.failAt("/w/disk", EIO);
+    int error = 0;
+    TFileInfo info;
+    EXPECT_FALSE(fake.stat("/w/disk", info, error));
+    EXPECT_EQ(error, EIO);
+    error = 0;
+    ASSERT_TRUE(fake.setCurrentFolder("/w", error));
+    EXPECT_FALSE(fake.append("disk", "z", error));  // the same file by another path
+    EXPECT_EQ(error, EIO);
+    error = 0;
+    EXPECT_FALSE(fake.copyFile("/w/other", "/w/disk", error));  // either end of a copy
+    EXPECT_EQ(error, EIO);
+    EXPECT_TRUE(fake.stat("/w/other", info, error));
+    fake.clearFailures();
+    EXPECT_TRUE(fake.append("/w/disk", "z", error));
+    EXPECT_EQ(fake.contents("/w/disk"), "xz");
+}
+
+TEST(FakeFileSystem, StampsChangesWithItsOwnClock) {
+    FakeFileSystem fake;
+    const std::uint32_t later = platform::packTime(brokenDown(2030, 6, 7, 8, 9, 10));
+    ASSERT_TRUE(fake.addFile("/w/file", "x"));
+    fake.setNow(later);
+    int error = 0;
+    TFileInfo info;
+    ASSERT_TRUE(fake.stat("/w/file", info, error));
+    EXPECT_NE(info.time, later);  // not touched since the clock moved
+    ASSERT_TRUE(fake.append("/w/file", "y", error));
+    ASSERT_TRUE(fake.stat("/w/file", info, error));
+    EXPECT_EQ(info.time, later);
+    ASSERT_TRUE(fake.stat("/w", info, error));
+    EXPECT_NE(info.time, later);  // a change inside a file leaves its folder alone
+    ASSERT_TRUE(fake.createFile("/w/new", error));
+    ASSERT_TRUE(fake.stat("/w", info, error));
+    EXPECT_EQ(info.time, later);
+}
+
+}  // namespace

@@ -1,0 +1,86 @@
+// Writes to a descriptor: short writes never lose or reorder a byte.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include "platform/OutputStream.h"
+
+namespace {
+
+extern "C" void ignoreTick(int) {}
+
+// A pipe of one page with a reader that takes small bites slowly, and a
+// timer signal that interrupts blocked writes without restarting them: a
+// write then returns what it had written so far, often exactly one page.
+class SlowPipe : public ::testing::Test {
+protected:
+    int fds[2] = {-1, -1};
+    std::string received;
+    std::thread reader;
+    struct sigaction before {};
+
+    void SetUp() override {
+        ASSERT_EQ(::pipe2(fds, O_CLOEXEC), 0);
+        ASSERT_GE(::fcntl(fds[1], F_SETPIPE_SZ, 4096), 4096);
+        struct sigaction sa {};
+        sa.sa_handler = ignoreTick;
+        sigemptyset(&sa.sa_mask);
+        sa.sa_flags = 0;  // no SA_RESTART: a blocked write returns short
+        ::sigaction(SIGALRM, &sa, &before);
+        reader = std::thread([this] {
+            char buf[700];
+            for (;;) {
+                ssize_t n = ::read(fds[0], buf, sizeof buf);
+                if (n < 0 && errno == EINTR) continue;
+                if (n <= 0) return;
+                received.append(buf, std::size_t(n));
+                std::this_thread::sleep_for(std::chrono::microseconds(200));
+            }
+        });
+        itimerval every{{0, 300}, {0, 300}};
+        ::setitimer(ITIMER_REAL, &every, nullptr);
+    }
+
+    void finish() {
+        itimerval off{};
+        ::setitimer(ITIMER_REAL, &off, nullptr);
+        ::close(fds[1]);
+        fds[1] = -1;
+        reader.join();
+        ::sigaction(SIGALRM, &before, nullptr);
+    }
+
+    void TearDown() override {
+        if (fds[1] >= 0) finish();
+        ::close(fds[0]);
+    }
+};
+
+TEST_F(SlowPipe, EveryLineArrivesWholeWithItsEnd) {
+    std::string expected;
+    {
+        platform::TOutputStream out(fds[1]);
+        // Lines of a page and around it, so that a short write ends exactly
+        // after a line's bytes, before its end, as well as inside the line.
+        for (int i = 0; i < 300; ++i) {
+            std::string line(std::size_t(4094 + i % 5), char('a' + i % 26));
+            out.writeLine(line);
+            out.write("|");
+            expected += line + "\n|";
+        }
+        EXPECT_FALSE(out.broken());
+    }
+    finish();
+    ASSERT_EQ(received.size(), expected.size());
+    EXPECT_TRUE(received == expected) << "a byte was lost or moved";
+}
+
+}  // namespace
