@@ -16,6 +16,7 @@
 #include "platform/Clock.h"
 #include "platform/Dialogs.h"
 #include "platform/Environment.h"
+#include "platform/PosixFileSystem.h"
 #include "platform/TextFile.h"
 #include "platform/Timer.h"
 #include "runner/Unit1.h"
@@ -48,8 +49,9 @@ int main(int argc, char** argv) {
 
     platform::TScriptedDialogs dialogs;
     platform::TMemoryEnvironment env;
+    platform::TPosixFileSystem files;
     TForm1 form(platform::TCommandLine{"/usr/bin/pimbrel", {path}},
-                {dialogs, env, platform::systemClock()});
+                {dialogs, env, platform::systemClock(), files});
     form.show();
     form.Timer1->setEnabled(false);  // the jumps are made here, not by the pump
 
@@ -99,9 +101,10 @@ int main(int argc, char** argv) {
     const double floor = msSince(t) / kPerBlock;
 
     const double jump = median(jumps), pass = median(passes);
-    std::printf("goto: jumps to the last line of a %d-line script (%zu bytes), medians of %d "
-                "alternated blocks of %d\n",
-                kLines, bytes.size(), kRounds, kPerBlock);
+    std::printf(
+        "goto: jumps to the last line of a %d-line script (%zu bytes), medians of %d "
+        "alternated blocks of %d\n",
+        kLines, bytes.size(), kRounds, kPerBlock);
     std::printf("  one jump (GOTO)              %8.3f ms\n", jump);
     std::printf("  one pass, TTextFile lines    %8.3f ms   jump/pass %.2f\n", pass, jump / pass);
     std::printf("  one pass, memchr for CR      %8.3f ms   jump/scan %.2f (%zu ends)\n", floor,

@@ -73,7 +73,8 @@ TScan scanRound(const TLog& log) {
         const std::size_t from = log.firstVisible > back ? log.firstVisible - back : 0;
         const std::size_t last = log.firstVisible + kVisible - 1;
         const std::int64_t start = log.store.lineIndex(from);
-        const std::int64_t cut = log.store.lineIndex(last) + std::int64_t(log.store.lineLength(last));
+        const std::int64_t cut =
+            log.store.lineIndex(last) + std::int64_t(log.store.lineLength(last));
         text = log.store.textRange(start, cut);
         state.setTextBase(std::int32_t(start));
         int index = 0;
@@ -109,15 +110,18 @@ int main(int argc, char** argv) {
     }
     // Both windows show the same kind of lines: the scans must have found keys,
     // and about as many.
-    if (keysSmall == 0 || keysLarge == 0 || keysSmall * 2 < keysLarge || keysLarge * 2 < keysSmall) {
-        std::printf("key scan: the scans found %zu and %zu keys; no figure\n", keysSmall, keysLarge);
+    if (keysSmall == 0 || keysLarge == 0 || keysSmall * 2 < keysLarge ||
+        keysLarge * 2 < keysSmall) {
+        std::printf("key scan: the scans found %zu and %zu keys; no figure\n", keysSmall,
+                    keysLarge);
         return 1;
     }
     const double s = median(peer), l = median(ours);
     const double ratio = l / s;
-    std::printf("key scan: fetch + scan of %d visible lines, six rules of Memo1, "
-                "median of %d rounds x %d paints\n",
-                kVisible, kRounds, kScansPerRound);
+    std::printf(
+        "key scan: fetch + scan of %d visible lines, six rules of Memo1, "
+        "median of %d rounds x %d paints\n",
+        kVisible, kRounds, kScansPerRound);
     std::printf("  below     1,000 lines (%9llu bytes)  %8.1f us per paint, %zu keys\n",
                 static_cast<unsigned long long>(small.store.byteCount()), s / 1000, keysSmall);
     std::printf("  below 1,000,000 lines (%9llu bytes)  %8.1f us per paint, %zu keys\n",

@@ -263,10 +263,10 @@ void report(const TMode& mode) {
     const double large = mode.peerLarge.median(&TRun::microsPerLine);
     const double drift = large / small - 1.0;
     const bool flat = std::abs(drift) <= kFlatTolerance;
-    std::printf("  peer cost per line from %d to %d lines: %+.1f%%, %s\n", kPeerSmall, kPeerLarge,
-                drift * 100.0,
-                flat ? "flat (within 25%): extrapolated to our sizes"
-                     : "NOT flat (beyond 25%): extrapolation unsound");
+    std::printf("  peer cost per line from %d to %d lines: %+.1f%%, %s %.0f%%)%s\n", kPeerSmall,
+                kPeerLarge, drift * 100.0, flat ? "flat (within" : "NOT flat (beyond",
+                kFlatTolerance * 100.0,
+                flat ? ": extrapolated to our sizes" : ": extrapolation unsound");
 
     bool worked = mode.peerSmall.worked() && mode.peerLarge.worked();
     for (const TSeries& series : mode.ours) worked = worked && series.worked();

@@ -61,7 +61,7 @@ int main(int argc, char** argv) {
     const double median = times[times.size() / 2];
     const double ideal = (kLines - 1) * kTickMs;
     const double ratio = median / ideal;
-    const char* verdict = ratio < 0.99 ? "FAIL: faster than one line per tick"
+    const char* verdict = ratio < 0.99   ? "FAIL: faster than one line per tick"
                           : ratio > 1.05 ? "FAIL: slower than the schedule"
                                          : "PASS";
     std::printf("pump: %d SAY lines in console mode, median of %d runs\n", kLines, runs);

@@ -16,6 +16,7 @@
 #include "platform/Environment.h"
 #include "platform/Errors.h"
 #include "platform/OutputStream.h"
+#include "platform/PosixFileSystem.h"
 #include "platform/Screen.h"
 #include "platform/Signals.h"
 #include "platform/StdinLines.h"
@@ -94,7 +95,8 @@ int main(int argc, char** argv) {
 
     platform::TCommandLine commandLine{platform::programPath(), options.args};
     if (commandLine.programPath.empty()) commandLine.programPath = argv[0];
-    TForm1 Form1(commandLine, {*dialogs, environment, platform::systemClock()});
+    platform::TPosixFileSystem files;
+    TForm1 Form1(commandLine, {*dialogs, environment, platform::systemClock(), files});
     if (qtDialogs) qtDialogs->setParent(&Form1);
     QObject::connect(&Form1, &TForm1::closed, &app, [&app](int code) {
         QMetaObject::invokeMethod(

@@ -16,12 +16,12 @@ struct TNamedColor {
     bool notation;  // known to ParseColor
 };
 constexpr TNamedColor kColors[] = {
-    {"Black", clBlack, true},     {"Maroon", clMaroon, true},   {"Green", clGreen, true},
-    {"Olive", clOlive, true},     {"Navy", clNavy, true},       {"Purple", clPurple, true},
-    {"Teal", clTeal, true},       {"Gray", clGray, true},       {"Silver", clSilver, true},
-    {"Red", clRed, true},         {"Lime", clLime, true},       {"Yellow", clYellow, true},
-    {"Blue", clBlue, true},       {"Fuchsia", clFuchsia, true}, {"Aqua", clAqua, true},
-    {"White", clWhite, true},     {"Window", clWindow, false},  {"WindowText", clWindowText, false},
+    {"Black", clBlack, true}, {"Maroon", clMaroon, true},   {"Green", clGreen, true},
+    {"Olive", clOlive, true}, {"Navy", clNavy, true},       {"Purple", clPurple, true},
+    {"Teal", clTeal, true},   {"Gray", clGray, true},       {"Silver", clSilver, true},
+    {"Red", clRed, true},     {"Lime", clLime, true},       {"Yellow", clYellow, true},
+    {"Blue", clBlue, true},   {"Fuchsia", clFuchsia, true}, {"Aqua", clAqua, true},
+    {"White", clWhite, true}, {"Window", clWindow, false},  {"WindowText", clWindowText, false},
 };
 
 bool isBlank(char c) {

@@ -168,8 +168,8 @@ int TColorRule::findRanges(TScanState& State, int Index, const char* Text, const
     return Index;
 }
 
-int TColorRule::findEventKeys(TScanState& State, int Index, const char* Text,
-                              const char* FromPos, TKeyDescrList& List) {
+int TColorRule::findEventKeys(TScanState& State, int Index, const char* Text, const char* FromPos,
+                              TKeyDescrList& List) {
     if (State.ColorLimMax() <= 0) return Index;
     std::span<TKeyDescr> buf = State.DrawBuf();
     std::fill(buf.begin(), buf.end(), TKeyDescr{0, 0, 0, 0, false});

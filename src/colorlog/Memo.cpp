@@ -261,10 +261,14 @@ void TMemo::syncScrollBars(TRepaint repaint) {
     shownLines_ = store_.lineCount();
 
     QWidget* view = viewport();
+    const bool now = repaint == TRepaint::ChangesNow;
     const std::int64_t shift = std::int64_t(firstLine_) - oldLine;
     if (repaint == TRepaint::All || shownLines_ < oldShown || firstColumn_ != oldColumn ||
         std::abs(shift) * rowHeight_ >= view->height()) {
-        view->update();
+        if (now)
+            view->repaint();
+        else
+            view->update();
         return;
     }
     // Rows already shown keep their pixels; what they cannot provide is the strip
@@ -289,7 +293,7 @@ void TMemo::syncScrollBars(TRepaint repaint) {
     const int bottom = std::min(view->height(), yOfLine(shownLines_));
     if (top < bottom) stale += QRect(0, top, view->width(), bottom - top);
     if (stale.isEmpty()) return;
-    if (repaint == TRepaint::ChangesNow)
+    if (now)
         view->repaint(stale);
     else
         view->update(stale);

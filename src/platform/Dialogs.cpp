@@ -72,9 +72,8 @@ void TConsoleDialogs::abandon() {
 
 // --- scripted ---------------------------------------------------------
 
-TScriptedDialogs::Answer TScriptedDialogs::next(const std::string& caption,
-                                                const std::string& text, bool& answered) {
-    ++asked_;
+TScriptedDialogs::Answer TScriptedDialogs::next(const std::string& caption, const std::string& text,
+                                                bool& answered) {
     lastCaption_ = caption;
     lastText_ = text;
     Answer a;

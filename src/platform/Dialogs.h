@@ -75,7 +75,6 @@ public:
         static Answer Cancel() { return {}; }
     };
     void push(Answer a) { answers_.push_back(std::move(a)); }
-    int asked() const { return asked_; }
     int abandoned() const { return abandoned_; }
     const std::string& lastText() const { return lastText_; }
     const std::string& lastCaption() const { return lastCaption_; }
@@ -91,7 +90,6 @@ private:
     Answer next(const std::string& caption, const std::string& text, bool& answered);
     std::deque<Answer> answers_;  // none left: No, Cancel
     std::vector<QEventLoop*> open_;
-    int asked_ = 0;
     int abandoned_ = 0;
     std::string lastText_, lastCaption_;
 };

@@ -37,7 +37,6 @@ public:
     // Ends every waitLine() in progress at once and withdraws its request.
     void cancelWaits();
     bool isTerminal() const;
-    bool atEnd() const { return eof_ && lines_.empty(); }
 
 private:
     void readSome();

@@ -21,7 +21,6 @@ public:
     void close();
     bool isOpen() const { return fd_ >= 0; }
     int ErrorCode() const { return error_; }
-    const std::string& path() const { return path_; }
 
     // These throw EInOutError when the file can no longer be read.
     bool eof();

@@ -15,10 +15,6 @@ TabfTrayIcon::TabfTrayIcon(QWidget* mainWindow, QObject* parent)
 
 TabfTrayIcon::~TabfTrayIcon() = default;
 
-bool TabfTrayIcon::available() const {
-    return icon_ != nullptr;
-}
-
 void TabfTrayIcon::setHint(const QString& hint) {
     if (icon_) icon_->setToolTip(hint);
 }

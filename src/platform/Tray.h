@@ -23,7 +23,6 @@ public:
     TabfTrayIcon(QWidget* mainWindow, QObject* parent);
     ~TabfTrayIcon() override;
 
-    bool available() const;
     void setHint(const QString& hint);
     void setPopupMenu(QMenu* menu);
     void setImages(const TImageList* images);

@@ -61,10 +61,6 @@ QString TFormDesign::text(const char* component, const char* key) const {
     return object(component).value(key).toString();
 }
 
-TColor TFormDesign::color(const char* component, const char* key, TColor fallback) const {
-    return namedColor(object(component).value(key).toString(), fallback);
-}
-
 QStringList TFormDesign::list(const char* component, const char* key) const {
     QStringList out;
     for (const QJsonValue& v : object(component).value(key).toArray()) out << v.toString();

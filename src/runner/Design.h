@@ -17,7 +17,6 @@ public:
     int integer(const char* component, const char* key, int fallback = 0) const;
     bool flag(const char* component, const char* key, bool fallback = false) const;
     QString text(const char* component, const char* key) const;
-    TColor color(const char* component, const char* key, TColor fallback) const;
     QStringList list(const char* component, const char* key) const;
     QList<QJsonObject> items(const char* component) const;  // its "items"
     // The designed font at its pixel height; the nearest installed face

@@ -24,6 +24,7 @@ namespace platform {
 class TClock;
 class TDialogs;
 class TEnvironment;
+class TFileSystem;
 class TPanel;
 class TTimer;
 }  // namespace platform
@@ -36,11 +37,12 @@ std::string expand(std::string S, const platform::TEnvironment& environment);
 std::string datepart(char L, bool Long, const platform::TClock& clock);
 
 // What the runner reaches of the system besides the window: the boxes it
-// asks with, the variables, the date.
+// asks with, the variables, the date, the files.
 struct TRunnerServices {
     platform::TDialogs& dialogs;
     platform::TEnvironment& environment;
     const platform::TClock& clock;
+    platform::TFileSystem& files;
 };
 
 class TForm1 : public QWidget {
@@ -57,8 +59,7 @@ public:
         Ended,                  // the window closed
     };
 
-    TForm1(platform::TCommandLine commandLine, TRunnerServices services,
-           QWidget* parent = nullptr);
+    TForm1(platform::TCommandLine commandLine, TRunnerServices services, QWidget* parent = nullptr);
     ~TForm1() override;
 
     // Carries out one script line (without its line end).

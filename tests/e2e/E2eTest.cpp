@@ -16,9 +16,10 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
-#include <QThread>
 #include <QTemporaryDir>
+#include <QThread>
 #include <csignal>
+#include <memory>
 
 namespace {
 
@@ -184,101 +185,114 @@ TEST(ConsoleMode, WrongOptionsAreRefused) {
     }
 }
 
+// The program running in console mode while a test talks to it: standard
+// input stays open until closeInput(), the output is read as it comes.
+class LiveProgram {
+public:
+    // Runs `script`, or a script of `bytes` written to a temporary folder.
+    explicit LiveProgram(const QString& path) { start(path); }
+    static std::unique_ptr<LiveProgram> withScript(const QByteArray& bytes) {
+        auto dir = std::make_unique<QTemporaryDir>();
+        QString path = dir->filePath("live.pmb");
+        QFile f(path);
+        if (f.open(QIODevice::WriteOnly)) f.write(bytes);
+        f.close();
+        auto live = std::make_unique<LiveProgram>(path);
+        live->dir_ = std::move(dir);
+        return live;
+    }
+    ~LiveProgram() {
+        if (p.state() != QProcess::NotRunning) {
+            p.kill();
+            p.waitForFinished();
+        }
+    }
+
+    bool started() { return p.waitForStarted(); }
+    // Reads until `text` has come `count` times in all.
+    bool waitFor(const QByteArray& text, int count = 1) {
+        while (out.count(text) < count && p.waitForReadyRead(10000)) out += p.readAll();
+        return out.count(text) >= count;
+    }
+    void signal(int signo) { ::kill(pid_t(p.processId()), signo); }
+    void type(const QByteArray& line) { p.write(line); }
+    void closeInput() { p.closeWriteChannel(); }
+    // The exit status once the program has ended, -1 when it did not.
+    int finish(int timeoutMs = 10000) {
+        if (!p.waitForFinished(timeoutMs)) return -1;
+        out += p.readAll();
+        return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    }
+    bool stillRunningAfter(int ms) { return !p.waitForFinished(ms); }
+
+    QString script;
+    QByteArray out;
+
+private:
+    void start(const QString& path) {
+        script = path;
+        p.setProcessEnvironment(consoleEnvironment());
+        p.start(kBinary, {path});
+    }
+    std::unique_ptr<QTemporaryDir> dir_;
+    QProcess p;
+};
+
 // A signal ends a program that waits for a click on "Close".
 TEST(ConsoleMode, SignalsEndTheProgramWith128PlusTheSignal) {
     for (int signo : {SIGTERM, SIGINT}) {
-        QProcess p;
-        p.setProcessEnvironment(consoleEnvironment());
-        p.start(kBinary, {kCases + "/show.pmb"});
-        ASSERT_TRUE(p.waitForStarted());
-        QByteArray out;
-        while (!out.contains("Job canceled\n") && p.waitForReadyRead(10000)) out += p.readAll();
-        ASSERT_TRUE(out.contains("Job canceled\n"));
-        ::kill(pid_t(p.processId()), signo);
-        ASSERT_TRUE(p.waitForFinished(10000));
-        EXPECT_EQ(p.exitCode(), 128 + signo);
+        LiveProgram live(kCases + "/show.pmb");
+        ASSERT_TRUE(live.started());
+        ASSERT_TRUE(live.waitFor("Job canceled\n"));
+        live.signal(signo);
+        EXPECT_EQ(live.finish(), 128 + signo);
     }
 }
 
 // SIGUSR1 is "Run now": the script runs again below the first run's log.
 TEST(ConsoleMode, Sigusr1RunsTheScriptAgain) {
-    QProcess p;
-    p.setProcessEnvironment(consoleEnvironment());
-    p.start(kBinary, {kCases + "/show.pmb"});
-    ASSERT_TRUE(p.waitForStarted());
-    QByteArray out;
-    auto waitFor = [&](int count) {
-        while (out.count("Job canceled\n") < count && p.waitForReadyRead(10000)) out += p.readAll();
-        return out.count("Job canceled\n") == count;
-    };
-    ASSERT_TRUE(waitFor(1));
-    ::kill(pid_t(p.processId()), SIGUSR1);
-    ASSERT_TRUE(waitFor(2));
-    EXPECT_EQ(out.count("Pimbrel start...\n"), 2);
-    p.closeWriteChannel();  // the end of input clicks "Close"
-    ASSERT_TRUE(p.waitForFinished(10000));
-    EXPECT_EQ(p.exitCode(), 0);
+    LiveProgram live(kCases + "/show.pmb");
+    ASSERT_TRUE(live.started());
+    ASSERT_TRUE(live.waitFor("Job canceled\n"));
+    live.signal(SIGUSR1);
+    ASSERT_TRUE(live.waitFor("Job canceled\n", 2));
+    EXPECT_EQ(live.out.count("Pimbrel start...\n"), 2);
+    live.closeInput();  // the end of input clicks "Close"
+    EXPECT_EQ(live.finish(), 0);
 }
 
 // A script with REPEAT waits hidden at its end; SIGUSR1 runs it again at
 // once, and the repeat pending from each run is dropped by the next.
 TEST(ConsoleMode, RepeatWaitsAndSigusr1RunsAgain) {
-    QTemporaryDir dir;
-    QString script = dir.filePath("repeat.pmb");
-    QFile f(script);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("SAY;run;\r\nREPEAT;1;\r\n");
-    f.close();
-    QProcess p;
-    p.setProcessEnvironment(consoleEnvironment());
-    p.start(kBinary, {script});
-    ASSERT_TRUE(p.waitForStarted());
-    QByteArray out;
-    auto waitFor = [&](int count) {
-        while (out.count("Repeat after 1 min.\n") < count && p.waitForReadyRead(10000))
-            out += p.readAll();
-        return out.count("Repeat after 1 min.\n") == count;
-    };
-    ASSERT_TRUE(waitFor(1));
-    EXPECT_FALSE(p.waitForFinished(300)) << "a pending repeat keeps the program waiting";
-    ::kill(pid_t(p.processId()), SIGUSR1);
-    ASSERT_TRUE(waitFor(2));
-    ::kill(pid_t(p.processId()), SIGUSR1);
-    ASSERT_TRUE(waitFor(3));
-    EXPECT_EQ(out.count("Pimbrel start...\n"), 3);
-    ::kill(pid_t(p.processId()), SIGTERM);
-    ASSERT_TRUE(p.waitForFinished(10000));
-    EXPECT_EQ(p.exitCode(), 128 + SIGTERM);
+    auto live = LiveProgram::withScript("SAY;run;\r\nREPEAT;1;\r\n");
+    ASSERT_TRUE(live->started());
+    const QByteArray repeat = "Repeat after 1 min.\n";
+    ASSERT_TRUE(live->waitFor(repeat));
+    EXPECT_TRUE(live->stillRunningAfter(300)) << "a pending repeat keeps the program waiting";
+    live->signal(SIGUSR1);
+    ASSERT_TRUE(live->waitFor(repeat, 2));
+    live->signal(SIGUSR1);
+    ASSERT_TRUE(live->waitFor(repeat, 3));
+    EXPECT_EQ(live->out.count("Pimbrel start...\n"), 3);
+    live->signal(SIGTERM);
+    EXPECT_EQ(live->finish(), 128 + SIGTERM);
 }
 
 // "Run now" while a question waits: the question of the abandoned run takes
 // no line of input; the answer typed after the restart reaches the question
 // the new run asks.
 TEST(ConsoleMode, AnAnswerTypedAfterARestartReachesTheNewQuestion) {
-    QTemporaryDir dir;
-    QString script = dir.filePath("ask.pmb");
-    QFile f(script);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("ASK;go on?;DONE;\r\nSAY;no;\r\nLABEL;DONE;\r\nSAY;yes;\r\n");
-    f.close();
-    QProcess p;
-    p.setProcessEnvironment(consoleEnvironment());
-    p.start(kBinary, {script});  // standard input stays open: nothing typed yet
-    ASSERT_TRUE(p.waitForStarted());
-    QByteArray out;
-    auto waitFor = [&](const QByteArray& text, int count) {
-        while (out.count(text) < count && p.waitForReadyRead(10000)) out += p.readAll();
-        return out.count(text) >= count;
-    };
-    ASSERT_TRUE(waitFor("Query: GO ON?\n", 1));
-    ::kill(pid_t(p.processId()), SIGUSR1);
-    ASSERT_TRUE(waitFor("Query: GO ON?\n", 2));
-    p.write("y\n");
-    ASSERT_TRUE(p.waitForFinished(10000));
-    out += p.readAll();
-    EXPECT_EQ(p.exitCode(), 0);
+    auto live =
+        LiveProgram::withScript("ASK;go on?;DONE;\r\nSAY;no;\r\nLABEL;DONE;\r\nSAY;yes;\r\n");
+    ASSERT_TRUE(live->started());  // nothing typed yet
+    ASSERT_TRUE(live->waitFor("Query: GO ON?\n"));
+    live->signal(SIGUSR1);
+    ASSERT_TRUE(live->waitFor("Query: GO ON?\n", 2));
+    live->type("y\n");
+    EXPECT_EQ(live->finish(), 0);
+    const QByteArray& out = live->out;
     const QByteArray second = out.mid(out.lastIndexOf("Pimbrel start...\n"));
-    EXPECT_EQ(second.toStdString(), ("Pimbrel start...\n" + script +
+    EXPECT_EQ(second.toStdString(), ("Pimbrel start...\n" + live->script +
                                      "\nQuery: GO ON?\nRESULT: Answer is \"Yes\"\n"
                                      "Go to DONE\n :DONE\nyes\n")
                                         .toStdString());
@@ -293,8 +307,8 @@ TEST(WindowMode, TitleIsTheCaptionExactly) {
     int display = 77;
     while (QFile::exists(QString("/tmp/.X11-unix/X%1").arg(display)) && display < 120) ++display;
     QProcess server;
-    server.start(xvfb, {QString(":%1").arg(display), "-nolisten", "tcp", "-screen", "0",
-                        "1024x768x24"});
+    server.start(xvfb,
+                 {QString(":%1").arg(display), "-nolisten", "tcp", "-screen", "0", "1024x768x24"});
     ASSERT_TRUE(server.waitForStarted());
     for (int i = 0; i < 100 && !QFile::exists(QString("/tmp/.X11-unix/X%1").arg(display)); ++i)
         QThread::msleep(50);

@@ -3,12 +3,12 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <QApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QApplication>
 #include <QLabel>
-#include <QMessageBox>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
 #include <QSignalSpy>
@@ -245,8 +245,8 @@ TEST_F(Window, ALinuxScriptIsToldOncePerRunThatItsLinesEndInLfAlone) {
     form->Runnow1->trigger();
     form->Timer1->setEnabled(false);
     tick();
-    EXPECT_EQ(logLines(), (Lines{"Pimbrel start...", path, note, "a", "Pimbrel start...", path,
-                                 note, "a"}));
+    EXPECT_EQ(logLines(),
+              (Lines{"Pimbrel start...", path, note, "a", "Pimbrel start...", path, note, "a"}));
     makeForm({script("twice.pmb", "SAY;a\n;\r\nSAY;b;\n")});  // told once, not per line
     showWithoutTicks();
     Lines log = logLines();
@@ -362,6 +362,7 @@ protected:
     QTemporaryDir dir;
     platform::TQtDialogs dialogs;
     platform::TMemoryEnvironment env;
+    FakeFileSystem files;
     std::unique_ptr<TForm1> form;
 
     static std::vector<QMessageBox*> openBoxes() {
@@ -377,7 +378,7 @@ TEST_F(RealBoxes, RunNowClosesTheOpenQuestionAndTheNewRunAsksAgain) {
     std::string path = dir.filePath("ask.pmb").toStdString();
     std::ofstream(path, std::ios::binary) << "ASK;go on?;THERE;\r\nLABEL;THERE;\r\n";
     form = std::make_unique<TForm1>(platform::TCommandLine{"/opt/pimbrel/pimbrel", {path}},
-                                    TRunnerServices{dialogs, env, platform::systemClock()});
+                                    TRunnerServices{dialogs, env, platform::systemClock(), files});
     dialogs.setParent(form.get());
     form->show();
     form->Timer1->setEnabled(false);

@@ -62,7 +62,7 @@ protected:
         input = std::make_unique<platform::TStdinLines>(in[0]);
         console = std::make_unique<platform::TConsoleDialogs>(*input);
         form = std::make_unique<TForm1>(platform::TCommandLine{"/opt/pimbrel/pimbrel", {path}},
-                                        TRunnerServices{*console, env, clock});
+                                        TRunnerServices{*console, env, clock, files});
         output = std::make_unique<platform::TOutputStream>(out[1]);
         prompts = std::make_unique<platform::TOutputStream>(out[1]);
         terminal = std::make_unique<TTerminalMode>(*form, *input, *output, *prompts);
@@ -103,8 +103,9 @@ TEST_F(Terminal, ALineOfInputClicksContinue) {
 TEST_F(Terminal, AfterARestartTheNextLineAnswersTheNewRunsQuestion) {
     // The first run pauses; the second, started while the click is asked
     // for, asks a question instead. The line typed then is the answer.
-    start("IF;PHASE;;FIRST;SECOND;\r\nLABEL;FIRST;\r\nPAUSE;\r\nLABEL;SECOND;\r\n"
-          "ASK;go on?;YES;\r\nSAY;no;\r\nLABEL;YES;\r\nSAY;yes;\r\n");
+    start(
+        "IF;PHASE;;FIRST;SECOND;\r\nLABEL;FIRST;\r\nPAUSE;\r\nLABEL;SECOND;\r\n"
+        "ASK;go on?;YES;\r\nSAY;no;\r\nLABEL;YES;\r\nSAY;yes;\r\n");
     for (int i = 0; i < 3; ++i) tick();
     ASSERT_EQ(logLines().back(), "Paused...");
     env.set("PHASE", "2");
@@ -119,8 +120,8 @@ TEST_F(Terminal, AfterARestartTheNextLineAnswersTheNewRunsQuestion) {
     const std::vector<std::string> log = logLines();
     ASSERT_GE(log.size(), 5u);
     EXPECT_EQ(std::vector<std::string>(log.end() - 5, log.end()),
-              (std::vector<std::string>{"Query: GO ON?", "RESULT: Answer is \"Yes\"",
-                                        "Go to YES", " :YES", "yes"}));
+              (std::vector<std::string>{"Query: GO ON?", "RESULT: Answer is \"Yes\"", "Go to YES",
+                                        " :YES", "yes"}));
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
-// A TForm1 on the offscreen platform with scripted dialogs, variables in
-// memory and a fixed date, and its log.
+// A TForm1 on the offscreen platform with scripted dialogs, variables and
+// files in memory and a fixed date, and its log.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "FakeFileSystem.h"
 #include "colorlog/ColMemo.h"
 #include "platform/Clock.h"
 #include "platform/Dialogs.h"
@@ -19,12 +20,13 @@ protected:
     platform::TScriptedDialogs dialogs;
     platform::TMemoryEnvironment env;
     platform::TFixedClock clock{{2025, 1, 9, 4}};  // a Thursday
+    FakeFileSystem files;
     std::unique_ptr<TForm1> form;
 
     void makeForm(std::vector<std::string> args, std::string programPath = "/opt/pimbrel/pimbrel") {
         form = std::make_unique<TForm1>(
             platform::TCommandLine{std::move(programPath), std::move(args)},
-            TRunnerServices{dialogs, env, clock});
+            TRunnerServices{dialogs, env, clock, files});
     }
 
     std::vector<std::string> logLines() const {

@@ -23,8 +23,9 @@ std::string storeRules(platform::TEnvironment& env) {
     expect(!env.set("A=B", "x"), "name with = refused");
     expect(!env.set(std::string("A\0B", 3), "x"), "name with NUL refused");
     expect(env.get("").empty(), "empty name reads empty");
-    expect(env.set("PIMBREL_ENV_NUL", std::string("ab\0cd", 5)) && env.get("PIMBREL_ENV_NUL") == "ab",
-           "a value ends at a NUL");
+    expect(
+        env.set("PIMBREL_ENV_NUL", std::string("ab\0cd", 5)) && env.get("PIMBREL_ENV_NUL") == "ab",
+        "a value ends at a NUL");
     expect(env.set("PIMBREL_ENV_EMPTY", "") && env.get("PIMBREL_ENV_EMPTY").empty(),
            "empty value reads as unset");
     return bad.str();

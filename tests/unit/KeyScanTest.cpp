@@ -810,7 +810,8 @@ TEST(KeyScanBadInput, RandomTextsStayWithinTheScannedStretch) {
         std::memcpy(exact.get(), text.data(), std::size_t(limit));
         // An index past the end of the empty pool appends from 0.
         const int given = int(next(4));
-        const int end = rule.FindKeys(s.state, given, exact.get(), exact.get() + from, limit, s.list);
+        const int end =
+            rule.FindKeys(s.state, given, exact.get(), exact.get() + from, limit, s.list);
         for (int k = 0; k < std::min(end, s.list.Count()); ++k) {
             EXPECT_GE(s.list[k].StartPos, from);
             EXPECT_LT(s.list[k].StartPos, limit);
