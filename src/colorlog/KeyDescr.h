@@ -3,17 +3,20 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <vector>
 
 #include "colorlog/Colors.h"
 
-// One coloured stretch of the control's text.
+// One coloured stretch of the control's text. Indexes are 64-bit: a log may
+// grow past 2^31 characters and must still colour right.
 struct TKeyDescr {
-    static constexpr std::int32_t kFree = 2147483647;  // a free record; ends a merged list
+    // A free record; ends a merged list. No index of a real text reaches it.
+    static constexpr std::int64_t kFree = std::numeric_limits<std::int64_t>::max();
 
-    std::int32_t StartPos = 0;  // first char, from 0 over the whole text (CR LF counts two)
-    std::int32_t EndPos = 0;    // last char, inclusive
+    std::int64_t StartPos = 0;  // first char, from 0 over the whole text (CR LF counts two)
+    std::int64_t EndPos = 0;    // last char, inclusive
     TColor KeyColor = 0;
     std::uint8_t KeyPriority = 0;
     bool KeyEvent = false;  // a keyword of a dtKeyShow rule

@@ -34,9 +34,16 @@ const char* findCrLf(const char* from, const char* end) {
     return nullptr;
 }
 
-std::int32_t saturate(std::int64_t v) {
-    return std::int32_t(std::clamp<std::int64_t>(v, std::numeric_limits<std::int32_t>::min(),
-                                                 std::numeric_limits<std::int32_t>::max()));
+// An index kept clear of the free mark.
+std::int64_t saturate(std::int64_t v) {
+    return std::min(v, TKeyDescr::kFree - 1);
+}
+
+// `base` plus an offset that an OnDraw handler chose freely, without
+// overflow: far offsets stay far, never wrap round.
+std::int64_t offsetFrom(std::int64_t base, std::int64_t offset) {
+    constexpr std::int64_t kFar = std::int64_t(1) << 62;
+    return saturate(base + std::clamp(offset, -kFar, kFar));
 }
 
 // Writes `d` at the next free index and widens the covered range with it.
@@ -181,8 +188,8 @@ int TColorRule::findEventKeys(TScanState& State, int Index, const char* Text, co
         const TKeyDescr& rec = buf[std::size_t(k)];
         TKeyDescr d;
         d.KeyPriority = rec.KeyPriority != 0 ? rec.KeyPriority : ZOrder;
-        d.StartPos = saturate(base + rec.StartPos);
-        d.EndPos = saturate(base + rec.EndPos);
+        d.StartPos = offsetFrom(base, rec.StartPos);
+        d.EndPos = offsetFrom(base, rec.EndPos);
         d.KeyColor = rec.KeyColor;
         d.KeyEvent = false;
         // The painter ignores a record that starts before the text.

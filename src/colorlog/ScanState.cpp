@@ -8,7 +8,7 @@ void TScanState::setColorLimMax(int value) {
     FColorLimMax = value;
 }
 
-void TScanState::widenCoveredRange(std::int32_t start, std::int32_t end) {
+void TScanState::widenCoveredRange(std::int64_t start, std::int64_t end) {
     if (FMinPos < 0 || start < FMinPos) FMinPos = start;
     if (FMaxPos < 0 || end > FMaxPos) FMaxPos = end;
 }

@@ -26,22 +26,22 @@ public:
 
     // Index in the whole text of the first character of the buffer being
     // scanned; 0 when the buffer is the whole text.
-    std::int32_t TextBase() const { return FTextBase; }
-    void setTextBase(std::int32_t base) { FTextBase = base; }
+    std::int64_t TextBase() const { return FTextBase; }
+    void setTextBase(std::int64_t base) { FTextBase = base; }
 
     // The stretch of text that the descriptors of this paint cover; -1 for
     // both while none was written.
-    std::int32_t MinPos() const { return FMinPos; }
-    std::int32_t MaxPos() const { return FMaxPos; }
-    void widenCoveredRange(std::int32_t start, std::int32_t end);
+    std::int64_t MinPos() const { return FMinPos; }
+    std::int64_t MaxPos() const { return FMaxPos; }
+    void widenCoveredRange(std::int64_t start, std::int64_t end);
     void resetCoveredRange() { FMinPos = FMaxPos = -1; }
 
     TDrawEvent OnDraw;
 
 private:
-    std::int32_t FMinPos = -1;
-    std::int32_t FMaxPos = -1;
+    std::int64_t FMinPos = -1;
+    std::int64_t FMaxPos = -1;
     int FColorLimMax = 0;
     std::vector<TKeyDescr> FDrawBuf;
-    std::int32_t FTextBase = 0;
+    std::int64_t FTextBase = 0;
 };

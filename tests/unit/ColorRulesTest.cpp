@@ -228,8 +228,8 @@ TEST(ColorRuleKeywords, CompiledKeywordsAreFoundInTheirColoursUntilTheListIsEmpt
     const std::string text = "two one";
     int n = rule.FindKeys(state, 0, text.data(), text.data(), int(text.size()), list);
     ASSERT_EQ(n, 2);  // grouped by keyword in list order
-    EXPECT_EQ((std::vector<std::int32_t>{list[0].StartPos, list[1].StartPos}),
-              (std::vector<std::int32_t>{4, 0}));
+    EXPECT_EQ((std::vector<std::int64_t>{list[0].StartPos, list[1].StartPos}),
+              (std::vector<std::int64_t>{4, 0}));
     EXPECT_EQ((std::vector<TColor>{list[0].KeyColor, list[1].KeyColor}),
               (std::vector<TColor>{clRed, clBlue}));
     rule.setKeywords({});
@@ -579,8 +579,8 @@ TEST(ColorRuleAssign, NewRuleScansAsItsDefaultsSay) {
     rule.setKeyBegEndLst({"[;]"});
     int n = rule.FindKeys(state, 0, text.data(), text.data(), int(text.size()), list);
     ASSERT_EQ(n, 1);
-    EXPECT_EQ((std::vector<int>{list[0].StartPos, list[0].EndPos, list[0].KeyPriority}),
-              (std::vector<int>{0, 2, 0}));
+    EXPECT_EQ((std::vector<std::int64_t>{list[0].StartPos, list[0].EndPos, list[0].KeyPriority}),
+              (std::vector<std::int64_t>{0, 2, 0}));
     EXPECT_EQ(list[0].KeyColor, clRed);
 
     TColorRule words;
@@ -588,7 +588,8 @@ TEST(ColorRuleAssign, NewRuleScansAsItsDefaultsSay) {
     words.setKeywords({"Err"});
     n = words.FindKeys(state, 0, text.data(), text.data(), int(text.size()), list);
     ASSERT_EQ(n, 2);
-    EXPECT_EQ((std::vector<int>{list[0].StartPos, list[1].StartPos}), (std::vector<int>{4, 8}));
+    EXPECT_EQ((std::vector<std::int64_t>{list[0].StartPos, list[1].StartPos}),
+              (std::vector<std::int64_t>{4, 8}));
     EXPECT_EQ(list[0].KeyColor, clRed);
 }
 

@@ -18,8 +18,8 @@ using namespace std::string_literals;
 namespace {
 
 struct Span {
-    std::int32_t start;
-    std::int32_t end;
+    std::int64_t start;
+    std::int64_t end;
     bool operator==(const Span&) const = default;
 };
 
@@ -28,8 +28,8 @@ std::ostream& operator<<(std::ostream& os, const Span& s) {
 }
 
 struct Found {
-    std::int32_t start;
-    std::int32_t end;
+    std::int64_t start;
+    std::int64_t end;
     TColor color;
     int priority;
     bool event;
