@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "LogLines.h"
 #include "colorlog/DrawRules.h"
 #include "colorlog/KeyDescr.h"
 #include "colorlog/ScanState.h"
@@ -21,23 +22,6 @@ namespace {
 constexpr int kVisible = 60;
 constexpr int kScansPerRound = 2000;
 constexpr int kRounds = 7;
-
-std::string logLine(int i) {
-    switch (i % 6) {
-        case 0:
-            return "Copy /data/file" + std::to_string(i) + ".txt to /save";
-        case 1:
-            return "RESULT: Current directory /home/user/jobs";
-        case 2:
-            return "<: output line " + std::to_string(i) + " of the console program";
-        case 3:
-            return "ERROR: Can not find /data/missing" + std::to_string(i);
-        case 4:
-            return "NOTE: Type \"pimbrel /?\" for the quick help";
-        default:
-            return "Go to LOOP" + std::to_string(i % 7) + " :LOOP";
-    }
-}
 
 // A log of `linesBefore` lines above a window of kVisible lines at its end.
 struct TLog {

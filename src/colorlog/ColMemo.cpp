@@ -1,8 +1,18 @@
-// TColorMemo, and the one place where a TColor becomes a QColor.
+// TColorMemo: the painter on the view, the repaint triggers, hot spots; and
+// the one place where a TColor becomes a QColor.
 #include "colorlog/ColMemo.h"
 
 #include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPainter>
 #include <QPalette>
+#include <QPixmap>
+#include <QScrollBar>
+
+#include "colorlog/MemoColumns.h"
+#include "platform/Cursors.h"
 
 QColor toQColor(TColor color) {
     if (isSystemColor(color)) {
@@ -19,4 +29,206 @@ QColor toQColor(TColor color) {
     return QColor(int(color & 0xFF), int((color >> 8) & 0xFF), int((color >> 16) & 0xFF));
 }
 
-TColorMemo::TColorMemo(QWidget* parent) : TMemo(parent) {}
+// The painter's questions answered by the widget, and its draw calls made
+// with `painter` when one is given; every call is noted per line either way.
+class TColorMemo::TView : public TPaintControl {
+public:
+    TView(TColorMemo& memo, QPainter* painter, QRect clip, TShownRows& shown)
+        : memo_(memo), painter_(painter), clip_(clip), shown_(shown) {}
+
+    bool canPaint() const override {
+        return memo_.FCanColor && memo_.isEnabled() && memo_.isVisible() && memo_.parentWidget();
+    }
+    std::int64_t lineCount() const override { return memo_.lineCount(); }
+    std::int64_t firstVisibleLine() const override { return memo_.firstVisibleLine(); }
+    std::int64_t lineIndex(std::int64_t line) const override { return memo_.lineIndex(line); }
+    std::int64_t lineLength(std::int64_t ch) const override { return memo_.lineLength(ch); }
+    std::int64_t lineFromChar(std::int64_t ch) const override { return memo_.lineFromChar(ch); }
+    TPos posFromChar(std::int64_t ch) const override {
+        const QPoint p = memo_.posFromChar(ch);
+        return {p.x(), p.y()};
+    }
+    std::int64_t clientBottom() const override { return memo_.viewport()->height(); }
+    int lineHeight() const override { return memo_.rowHeight(); }
+    std::int64_t selStart() const override { return memo_.SelStart(); }
+    std::int64_t selLength() const override { return memo_.SelLength(); }
+    bool wantTabs() const override { return memo_.WantTabs(); }
+    std::string textRange(std::int64_t from, std::int64_t to) const override {
+        return memo_.textRange(from, to);
+    }
+    TColor color() const override { return clWindow; }
+    TColor fontColor() const override { return clWindowText; }
+    void hideCaret() override { memo_.hideCaret(); }
+    void showCaret() override { memo_.showCaret(); }
+    void textOut(TPos p, std::string_view text, TColor font, TColor brush,
+                 bool underline) override {
+        const std::int64_t height = memo_.rowHeight();
+        const std::int64_t row = p.y >= 0 ? p.y / height : -((-p.y + height - 1) / height);
+        const std::int64_t line = memo_.firstVisibleLine() + row;
+        shown_[line].push_back(std::to_string(p.x) + ":" + std::to_string(font) + ":" +
+                               std::to_string(brush) + (underline ? ":u:" : "::") +
+                               std::string(text));
+        if (!painter_) return;
+        // Rows outside what is being repainted cost nothing but the test.
+        const QRect cells(0, int(p.y), memo_.viewport()->width(), memo_.rowHeight());
+        if (!cells.intersects(clip_)) return;
+        memo_.drawTextAt(*painter_, QPoint(int(p.x), int(p.y)), text, toQColor(font),
+                         toQColor(brush), underline);
+    }
+    std::int64_t textWidth(std::string_view text) const override {
+        return std::int64_t(TLineColumns::measure(text, nullptr)) * memo_.charWidth();
+    }
+
+private:
+    TColorMemo& memo_;
+    QPainter* painter_;
+    QRect clip_;
+    TShownRows& shown_;
+};
+
+TColorMemo::TColorMemo(QWidget* parent) : TMemo(parent) {
+    // The hot-spot hand is entry 1 of the cursor table, filled once.
+    if (!platform::hasScreenCursor(crHotSpot)) {
+        Q_INIT_RESOURCE(colorlog);
+        QPixmap hand(":/cursor1077.xpm");
+        platform::setScreenCursor(
+            crHotSpot, hand.isNull() ? QCursor(Qt::PointingHandCursor) : QCursor(hand, 13, 9));
+    }
+    // The cursor follows hot spots without a button held.
+    viewport()->setMouseTracking(true);
+    changeTimer_.setSingleShot(true);
+    changeTimer_.setInterval(0);
+    connect(&changeTimer_, &QTimer::timeout, this, &TColorMemo::repaintChangedRows);
+    connect(verticalScrollBar(), &QAbstractSlider::actionTriggered, this,
+            [this] { scrolled(OnVScroll); });
+    connect(horizontalScrollBar(), &QAbstractSlider::actionTriggered, this,
+            [this] { scrolled(OnHScroll); });
+}
+
+TColorMemo::~TColorMemo() = default;
+
+void TColorMemo::PaintColors(bool CaretLineOnly) {
+    TShownRows ignored;
+    TView view(*this, nullptr, {}, ignored);
+    if (!view.canPaint() || (FColorRules.Count() == 0 && !FHotSpot.Active)) return;
+    const TColorPainter::TLines lines = painter_.linesToPaint(view, CaretLineOnly);
+    if (lines.first <= lines.last) updateRows(lines.first, lines.last);
+}
+
+void TColorMemo::paintEvent(QPaintEvent* event) {
+    TMemo::paintEvent(event);
+    QPainter painter(viewport());
+    painter.setClipRect(event->rect());
+    TShownRows shown;
+    TView view(*this, &painter, event->rect(), shown);
+    painter_.PaintColors(view, false);
+    shown_ = std::move(shown);
+}
+
+void TColorMemo::Change() {
+    if (painter_.RedrawAlways) {
+        PaintColors(false);
+        return;
+    }
+    const std::int64_t lines = lineCount();
+    const std::int64_t lastStart = std::max<std::int64_t>(lineIndex(lines - 1), 0);
+    const std::int64_t textEnd = lastStart + lineLength(lastStart);
+    // One character more on as many lines: typing; only the caret's line.
+    const bool caretLineOnly = lines == FLastLineCount && textEnd == FLastTextEnd + 1;
+    FLastLineCount = lines;
+    FLastTextEnd = textEnd;
+    if (caretLineOnly)
+        PaintColors(true);
+    else
+        changeTimer_.start();  // once for however many changes come in this turn
+}
+
+void TColorMemo::repaintChangedRows() {
+    // All visible rows would be coloured again; only those whose colours
+    // differ from what is on screen need their pixels redone. Rows whose text
+    // changed are the base control's to repaint.
+    TShownRows now;
+    TView view(*this, nullptr, {}, now);
+    painter_.PaintColors(view, false);
+    const std::int64_t first = firstVisibleLine();
+    const std::int64_t last = first + visibleRowCount();
+    for (std::int64_t line = first; line <= last; ++line) {
+        auto a = shown_.find(line);
+        auto b = now.find(line);
+        const bool same = (a == shown_.end() && b == now.end()) ||
+                          (a != shown_.end() && b != now.end() && a->second == b->second);
+        if (!same) updateRows(line, line);
+    }
+    shown_ = std::move(now);
+}
+
+void TColorMemo::scrolled(TNotifyEvent& event) {
+    // After the scroll bar has moved the view, as the old scroll message did.
+    QMetaObject::invokeMethod(
+        this,
+        [this, &event] {
+            if (event) event(this);
+            PaintColors(false);
+        },
+        Qt::QueuedConnection);
+}
+
+void TColorMemo::keyPressEvent(QKeyEvent* event) {
+    const int key = event->key();
+    const bool navigation = key == Qt::Key_PageUp || key == Qt::Key_PageDown ||
+                            key == Qt::Key_End || key == Qt::Key_Home || key == Qt::Key_Left ||
+                            key == Qt::Key_Up || key == Qt::Key_Right || key == Qt::Key_Down;
+    if (SelLength() > 0 && event->modifiers() == Qt::NoModifier && navigation) {
+        const std::int64_t end = SelStart() + SelLength();
+        setSelLength(0);
+        setSelStart(end);
+        PaintColors(false);
+    }
+    TMemo::keyPressEvent(event);
+}
+
+void TColorMemo::keyReleaseEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Shift && (event->modifiers() & ~Qt::ShiftModifier) == 0)
+        PaintColors(false);
+    TMemo::keyReleaseEvent(event);
+}
+
+void TColorMemo::mousePressEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton && event->modifiers() == Qt::NoModifier)
+        PaintColors(false);
+    TMemo::mousePressEvent(event);
+}
+
+void TColorMemo::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton) PaintColors(false);
+    TMemo::mouseReleaseEvent(event);
+    // A click on a hot spot, by any button, while the hand shows.
+    std::string src;
+    if (FCursor == crHotSpot && hotSpotUnder(event->position().toPoint(), &src) && OnHotSpotClick)
+        OnHotSpotClick(this, src);
+}
+
+void TColorMemo::mouseMoveEvent(QMouseEvent* event) {
+    if (FHotSpot.Active)
+        setCursorNumber(hotSpotUnder(event->position().toPoint(), nullptr) ? crHotSpot : 0);
+    TMemo::mouseMoveEvent(event);
+}
+
+bool TColorMemo::hotSpotUnder(QPoint pos, std::string* src) const {
+    const TCharAt at = charFromPos(pos);
+    const std::int64_t start = lineIndex(at.line);
+    if (start < 0) return false;
+    const std::string line = textRange(start, start + lineLength(start));
+    return hotSpotAt(FHotSpot, line, at.index - start, src);
+}
+
+void TColorMemo::setCursorNumber(int number) {
+    if (number == FCursor && number == crHotSpot) return;
+    FCursor = number;
+    if (number == crHotSpot)
+        viewport()->setCursor(platform::screenCursor(crHotSpot));
+    else if (parentWidget())
+        viewport()->setCursor(parentWidget()->cursor());
+    else
+        viewport()->unsetCursor();
+}

@@ -1,10 +1,19 @@
 // The colour log view: a TMemo that colours its text by a collection of
-// rules. The rules, their scan and the descriptors are the Qt-free model in
-// ColorRule.h, DrawRules.h, KeyDescr.h, ScanState.h and HotSpot.h.
+// rules. The rules, their scan, the descriptors and the painter are the
+// Qt-free model (ColorRule.h, DrawRules.h, KeyDescr.h, ScanState.h,
+// HotSpot.h, ColorPainter.h); this widget wires the painter to the view,
+// repaints on change, input and scroll, and gives hot spots their cursor
+// and click.
 #pragma once
 
 #include <QColor>
+#include <QTimer>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
 
+#include "colorlog/ColorPainter.h"
 #include "colorlog/Colors.h"
 #include "colorlog/DrawRules.h"
 #include "colorlog/HotSpot.h"
@@ -18,7 +27,13 @@ QColor toQColor(TColor color);
 class TColorMemo : public TMemo {
     Q_OBJECT
 public:
+    // Entry of the screen's cursor table that shows over a hot spot.
+    static constexpr int crHotSpot = 1;
+    using TNotifyEvent = std::function<void(TColorMemo* Sender)>;
+    using THotSpotClickEvent = std::function<void(TColorMemo* Sender, const std::string& SRC)>;
+
     explicit TColorMemo(QWidget* parent = nullptr);
+    ~TColorMemo() override;
 
     TDrawRules& ColorRules() { return FColorRules; }
     const TDrawRules& ColorRules() const { return FColorRules; }
@@ -29,13 +44,54 @@ public:
     // The size of the array that OnDraw fills.
     int ColorLimMax() const { return FScan.ColorLimMax(); }
     void setColorLimMax(int value) { FScan.setColorLimMax(value); }
-    // What the rules' scan fills during a paint: the covered range, the
-    // OnDraw array and the event.
-    TScanState& ScanState() { return FScan; }
+    bool RedrawAlways() const { return painter_.RedrawAlways; }
+    void setRedrawAlways(bool on) { painter_.RedrawAlways = on; }
+
+    TNotifyEvent OnVScroll;
+    TNotifyEvent OnHScroll;
+    THotSpotClickEvent OnHotSpotClick;
+    void setOnDraw(TScanState::TDrawEvent handler) { FScan.OnDraw = std::move(handler); }
+    void setOnDrawKey(TColorPainter::TKeyDrawEvent handler) {
+        painter_.OnDrawKey = std::move(handler);
+    }
+
+    // The control's cursor number: 0 its own, crHotSpot over a hot spot.
+    int Cursor() const { return FCursor; }
+
+    // Colours the fully visible lines again, or only the caret's line: the
+    // rows that the painter scans are repainted at the next paint.
+    virtual void PaintColors(bool CaretLineOnly);
+
+protected:
+    void Change() override;
+    void paintEvent(QPaintEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
 
 private:
+    class TView;
+    using TShownRows = std::map<std::int64_t, std::vector<std::string>>;
+
+    void repaintChangedRows();
+    bool hotSpotUnder(QPoint pos, std::string* src) const;
+    void setCursorNumber(int number);
+    void scrolled(TNotifyEvent& event);
+
     TDrawRules FColorRules;
     THotSpot FHotSpot;
     TScanState FScan;
     TKeyDescrList FKeyList{100};
+    TColorPainter painter_{FColorRules, FHotSpot, FScan, FKeyList};
+    // Always true here: the colours need nothing of the system beyond Qt.
+    bool FCanColor = true;
+    std::int64_t FLastLineCount = 0;
+    std::int64_t FLastTextEnd = 0;
+    int FCursor = 0;
+    // What the painter drew on each line at the last paint or change, so
+    // that a change repaints only the rows whose colours it changed.
+    TShownRows shown_;
+    QTimer changeTimer_;
 };

@@ -1,5 +1,7 @@
-// TMemo state, scrolling, selection, keyboard, mouse and context menu.
+// TMemo state: metrics, syncing with the store, scrolling, the char-index questions, the menu.
 #include "colorlog/Memo.h"
+
+#include "colorlog/MemoMath.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -18,19 +20,14 @@
 #include <cstdlib>
 #include <limits>
 
+using memo_math::clampToInt;
+using memo_math::floorDiv;
+
 namespace {
 
 constexpr int kAutoScrollIntervalMs = 50;
-
-int clampToInt(std::int64_t value) {
-    return static_cast<int>(std::clamp<std::int64_t>(value, std::numeric_limits<int>::min(),
-                                                     std::numeric_limits<int>::max()));
-}
-
-int floorDiv(int a, int b) {
-    const int q = a / b;
-    return (a % b != 0 && (a < 0) != (b < 0)) ? q - 1 : q;
-}
+// More than the rows of any screen, few enough to renumber at every edit.
+constexpr std::size_t kMarksCacheLimit = 1024;
 
 // A scroll bar that repaints only when its picture changes. While the log follows
 // its end, every batch of lines moves the range and then the value, yet leaves the
@@ -105,12 +102,17 @@ private:
 TMemo::TMemo(QWidget* parent)
     : QAbstractScrollArea(parent),
       syncTimer_(new QTimer(this)),
-      autoScrollTimer_(new QTimer(this)) {
+      autoScrollTimer_(new QTimer(this)),
+      blinkTimer_(new QTimer(this)) {
     syncTimer_->setSingleShot(true);
     syncTimer_->setInterval(0);
     connect(syncTimer_, &QTimer::timeout, this, [this] { syncScrollBars(TRepaint::ChangesNow); });
     autoScrollTimer_->setInterval(kAutoScrollIntervalMs);
     connect(autoScrollTimer_, &QTimer::timeout, this, &TMemo::autoScroll);
+    connect(blinkTimer_, &QTimer::timeout, this, [this] {
+        blinkOn_ = !blinkOn_;
+        updateCaret();
+    });
 
     setVerticalScrollBar(new TQuietScrollBar(Qt::Vertical, this));
     setHorizontalScrollBar(new TQuietScrollBar(Qt::Horizontal, this));
@@ -123,6 +125,7 @@ TMemo::TMemo(QWidget* parent)
     disconnect(verticalScrollBar(), &QAbstractSlider::rangeChanged, this, nullptr);
     disconnect(horizontalScrollBar(), &QAbstractSlider::rangeChanged, this, nullptr);
     setFocusPolicy(Qt::StrongFocus);
+    setAttribute(Qt::WA_InputMethodEnabled);
     viewport()->setCursor(Qt::IBeamCursor);
     viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
     viewport()->setAutoFillBackground(false);
@@ -133,34 +136,38 @@ TMemo::TMemo(QWidget* parent)
 
 TMemo::~TMemo() = default;
 
+void TMemo::Change() {}
+
+void TMemo::notifyChange() {
+    Change();
+    emit textChanged();
+}
+
 void TMemo::appendLine(std::string_view bytes) {
     store_.appendLine(bytes);
-    if (viewShown_) scheduleSync();
+    if (!viewShown_) {
+        changedWhileHidden_ = true;
+        return;
+    }
+    scheduleSync();
+    notifyChange();
 }
 
 void TMemo::measureNewLines() {
-    for (std::size_t line = measuredLines_; line < store_.lineCount(); ++line) {
-        const std::string_view bytes = store_.line(line);
-        std::uint64_t width = 0;
-        if (bytes.size() > TLineColumns::kMarkStride) {
-            std::vector<TColumnMark> marks;
-            width = TLineColumns::measure(bytes, &marks);
-            marks_.insert_or_assign(line, std::move(marks));
-        } else {
-            width = TLineColumns::measure(bytes, nullptr);
-        }
-        maxColumns_ = std::max(maxColumns_, width);
-    }
+    for (std::size_t line = measuredLines_; line < store_.lineCount(); ++line)
+        maxColumns_ = std::max(maxColumns_, TLineColumns::measure(store_.line(line), nullptr));
     measuredLines_ = store_.lineCount();
 }
 
 void TMemo::clear() {
+    const bool hadText = store_.lineCount() > 0;
     store_.clear();
     marks_.clear();
     maxColumns_ = 0;
     measuredLines_ = 0;
     const bool hadSelection = hasSelection();
     anchor_ = caret_ = 0;
+    goalColumn_ = -1;
     follow_ = true;
     // Blank at once: the sync may find as many lines again and take the rows for
     // ones it already shows.
@@ -170,12 +177,28 @@ void TMemo::clear() {
         scheduleSync();
     }
     if (hadSelection) emit selectionChanged();
+    if (!hadText) return;
+    if (viewShown_)
+        notifyChange();
+    else
+        changedWhileHidden_ = true;
 }
 
 void TMemo::setViewShown(bool shown) {
     if (shown == viewShown_) return;
     viewShown_ = shown;
     syncScrollBars(TRepaint::All);
+    if (shown && changedWhileHidden_) {
+        changedWhileHidden_ = false;
+        notifyChange();
+    }
+}
+
+void TMemo::setReadOnly(bool readOnly) {
+    if (readOnly == readOnly_) return;
+    readOnly_ = readOnly;
+    setAttribute(Qt::WA_InputMethodEnabled, !readOnly);
+    restartBlink();
 }
 
 int TMemo::visibleRowCount() const {
@@ -199,6 +222,10 @@ void TMemo::updateMetrics() {
     charWidth_ = std::max(1, static_cast<int>(std::lround(advance)));
     rowHeight_ = std::max(1, static_cast<int>(std::ceil(metrics.lineSpacing())));
     ascent_ = static_cast<int>(std::ceil(metrics.ascent()));
+    // The underline stays inside the row, which is all a row may ink.
+    underlineWidth_ = std::max(1, static_cast<int>(std::lround(metrics.lineWidth())));
+    underlineY_ = std::clamp(static_cast<int>(std::lround(metrics.underlinePos())), 1,
+                             std::max(1, rowHeight_ - ascent_ - underlineWidth_));
     fixedPitch_ = metrics.horizontalAdvance(QLatin1Char('i')) == advance &&
                   metrics.horizontalAdvance(QLatin1Char('W')) == advance;
     // Placing each glyph at its whole-pixel cell keeps the text on the column grid
@@ -225,20 +252,12 @@ void TMemo::syncIfPending() {
     if (pending_) syncScrollBars(TRepaint::Changes);
 }
 
-void TMemo::syncScrollBars(TRepaint repaint) {
-    pending_ = false;
-    syncTimer_->stop();
-    if (!viewShown_) return;
-    measureNewLines();
-    const int oldLine = firstLine_;
-    const int oldColumn = firstColumn_;
-    const std::size_t oldShown = shownLines_;
+void TMemo::applyScrollRanges() {
     const std::int64_t lines = static_cast<std::int64_t>(store_.lineCount());
     const int rows = visibleRowCount();
     const int columns = visibleColumnCount();
     QScrollBar* vbar = verticalScrollBar();
     QScrollBar* hbar = horizontalScrollBar();
-
     syncing_ = true;
     {
         const THeldScrollBar heldV(vbar);
@@ -255,9 +274,21 @@ void TMemo::syncScrollBars(TRepaint repaint) {
         hbar->setSingleStep(1);
     }
     syncing_ = false;
-
     firstLine_ = vbar->value();
     firstColumn_ = hbar->value();
+}
+
+void TMemo::syncScrollBars(TRepaint repaint) {
+    pending_ = false;
+    syncTimer_->stop();
+    if (!viewShown_) return;
+    measureNewLines();
+    trimMarks();
+    const int oldLine = firstLine_;
+    const int oldColumn = firstColumn_;
+    const std::size_t oldShown = shownLines_;
+    const int rows = visibleRowCount();
+    applyScrollRanges();
     shownLines_ = store_.lineCount();
 
     QWidget* view = viewport();
@@ -332,11 +363,19 @@ void TMemo::changeEvent(QEvent* event) {
 
 TLineColumns TMemo::columnsOf(std::size_t line) const {
     const std::string_view text = store_.line(line);
-    std::span<const TColumnMark> marks;
-    if (text.size() > TLineColumns::kMarkStride) {
-        if (auto found = marks_.find(line); found != marks_.end()) marks = found->second;
+    if (text.size() <= TLineColumns::kMarkStride) return TLineColumns(text, {});
+    auto found = marks_.find(line);
+    if (found == marks_.end()) {
+        std::vector<TColumnMark> marks;
+        TLineColumns::measure(text, &marks);
+        found = marks_.emplace(line, std::move(marks)).first;
     }
-    return TLineColumns(text, marks);
+    return TLineColumns(text, found->second);
+}
+
+void TMemo::trimMarks() const {
+    // Only between uses: a TLineColumns in hand holds a view of its entry.
+    if (marks_.size() > kMarksCacheLimit) marks_.clear();
 }
 
 int TMemo::xOfColumn(std::uint64_t column) const {
@@ -347,76 +386,53 @@ int TMemo::yOfLine(std::size_t line) const {
     return clampToInt((static_cast<std::int64_t>(line) - firstLine_) * rowHeight_);
 }
 
-QPoint TMemo::posFromChar(std::int64_t ch) const {
-    const std::size_t line = store_.lineFromChar(ch);
-    const std::int64_t offset = std::clamp<std::int64_t>(
-        ch - store_.lineIndex(line), 0, static_cast<std::int64_t>(store_.lineLength(line)));
-    const std::uint64_t column = columnsOf(line).columnOfByte(static_cast<std::uint64_t>(offset));
-    return {xOfColumn(column), yOfLine(line)};
+std::int64_t TMemo::lineIndex(std::int64_t line) const {
+    if (line == -1) line = static_cast<std::int64_t>(store_.lineFromChar(caret_));
+    if (line < 0) return -1;
+    if (line < lineCount()) return store_.lineIndex(static_cast<std::size_t>(line));
+    return lineCount() == 0 && line == 0 ? 0 : -1;
 }
 
-std::int64_t TMemo::charFromPos(QPoint pos) const {
+std::int64_t TMemo::lineLength(std::int64_t ch) const {
+    if (ch < 0) {
+        // The chars of the selection's lines that are not selected.
+        const std::size_t first = store_.lineFromChar(selectionStart());
+        const std::size_t last = store_.lineFromChar(selectionEnd());
+        const std::int64_t before =
+            std::clamp<std::int64_t>(selectionStart() - store_.lineIndex(first), 0,
+                                     static_cast<std::int64_t>(store_.lineLength(first)));
+        const std::int64_t lastEnd =
+            store_.lineIndex(last) + static_cast<std::int64_t>(store_.lineLength(last));
+        return before + std::max<std::int64_t>(0, lastEnd - selectionEnd());
+    }
+    if (ch > textLength()) return 0;
+    return static_cast<std::int64_t>(store_.lineLength(store_.lineFromChar(ch)));
+}
+
+std::int64_t TMemo::lineFromChar(std::int64_t ch) const {
+    if (ch == -1) ch = selectionStart();
+    return static_cast<std::int64_t>(store_.lineFromChar(ch));
+}
+
+QPoint TMemo::posFromChar(std::int64_t ch) const {
+    const std::size_t line = store_.lineFromChar(ch);
+    return {xOfColumn(columnOf(ch)), yOfLine(line)};
+}
+
+TMemo::TCharAt TMemo::charFromPos(QPoint p) const {
     const std::size_t lines = store_.lineCount();
-    if (lines == 0) return 0;
-    const std::int64_t row = static_cast<std::int64_t>(firstLine_) + floorDiv(pos.y(), rowHeight_);
+    if (lines == 0) return {0, 0};
+    const std::int64_t row = static_cast<std::int64_t>(firstLine_) + floorDiv(p.y(), rowHeight_);
     const auto line =
         static_cast<std::size_t>(std::clamp<std::int64_t>(row, 0, std::int64_t(lines) - 1));
-    const double column = std::max(0.0, firstColumn_ + static_cast<double>(pos.x()) / charWidth_);
+    const double column = std::max(0.0, firstColumn_ + static_cast<double>(p.x()) / charWidth_);
     const TColumnCell cell = columnsOf(line).cellAt(static_cast<std::uint64_t>(column));
     std::uint64_t byte = cell.byte;
     if (cell.endByte > cell.byte && column - static_cast<double>(cell.column) >=
                                         static_cast<double>(cell.endColumn - cell.column) / 2)
         byte = cell.endByte;
-    return store_.lineIndex(line) + static_cast<std::int64_t>(byte);
-}
-
-void TMemo::setSelection(std::int64_t anchor, std::int64_t caret) {
-    const std::int64_t length = store_.textLength();
-    anchor = std::clamp<std::int64_t>(anchor, 0, length);
-    caret = std::clamp<std::int64_t>(caret, 0, length);
-    if (anchor == anchor_ && caret == caret_) return;
-    const bool selectionMoved = (anchor != caret || hasSelection()) &&
-                                std::minmax(anchor, caret) != std::minmax(anchor_, caret_);
-    anchor_ = anchor;
-    caret_ = caret;
-    viewport()->update();
-    if (selectionMoved) emit selectionChanged();
-}
-
-void TMemo::moveCaret(std::int64_t pos, bool keepAnchor) {
-    setSelection(keepAnchor ? anchor_ : pos, pos);
-}
-
-void TMemo::selectAll() {
-    setSelection(0, store_.textLength());
-}
-
-std::string TMemo::selectedText() const {
-    std::string out;
-    const std::int64_t from = selectionStart();
-    const std::int64_t to = selectionEnd();
-    if (from >= to) return out;
-    out.reserve(static_cast<std::size_t>(to - from));
-    const std::size_t first = store_.lineFromChar(from);
-    const std::size_t last = store_.lineFromChar(to - 1);
-    for (std::size_t line = first; line <= last; ++line) {
-        const std::int64_t start = store_.lineIndex(line);
-        const auto length = static_cast<std::int64_t>(store_.lineLength(line));
-        const std::int64_t a = std::clamp<std::int64_t>(from - start, 0, length);
-        const std::int64_t b = std::clamp<std::int64_t>(to - start, 0, length);
-        out.append(
-            store_.line(line).substr(static_cast<std::size_t>(a), static_cast<std::size_t>(b - a)));
-        // Any part of the CR LF pair stands for one line break.
-        if (to > start + length && line + 1 < store_.lineCount()) out.push_back('\n');
-    }
-    return out;
-}
-
-void TMemo::copy() {
-    if (!hasSelection()) return;
-    const std::string bytes = selectedText();
-    QGuiApplication::clipboard()->setText(
-        QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size())));
+    return {store_.lineIndex(line) + static_cast<std::int64_t>(byte),
+            static_cast<std::int64_t>(line)};
 }
 
 void TMemo::setExtraMenu(QMenu* menu) {
@@ -445,119 +461,4 @@ std::unique_ptr<QMenu> TMemo::createContextMenu() {
 void TMemo::contextMenuEvent(QContextMenuEvent* event) {
     const std::unique_ptr<QMenu> menu = createContextMenu();
     menu->exec(event->globalPos());
-}
-
-void TMemo::keyPressEvent(QKeyEvent* event) {
-    if (event->matches(QKeySequence::Copy)) {
-        copy();
-        return;
-    }
-    if (event->matches(QKeySequence::SelectAll)) {
-        selectAll();
-        return;
-    }
-    syncIfPending();
-    QScrollBar* vbar = verticalScrollBar();
-    QScrollBar* hbar = horizontalScrollBar();
-    const bool ctrl = event->modifiers() & Qt::ControlModifier;
-    switch (event->key()) {
-        case Qt::Key_Up:
-            vbar->triggerAction(QAbstractSlider::SliderSingleStepSub);
-            break;
-        case Qt::Key_Down:
-            vbar->triggerAction(QAbstractSlider::SliderSingleStepAdd);
-            break;
-        case Qt::Key_PageUp:
-            vbar->triggerAction(QAbstractSlider::SliderPageStepSub);
-            break;
-        case Qt::Key_PageDown:
-            vbar->triggerAction(QAbstractSlider::SliderPageStepAdd);
-            break;
-        case Qt::Key_Left:
-            hbar->triggerAction(QAbstractSlider::SliderSingleStepSub);
-            break;
-        case Qt::Key_Right:
-            hbar->triggerAction(QAbstractSlider::SliderSingleStepAdd);
-            break;
-        case Qt::Key_Home:
-            hbar->triggerAction(QAbstractSlider::SliderToMinimum);
-            if (ctrl) vbar->triggerAction(QAbstractSlider::SliderToMinimum);
-            break;
-        case Qt::Key_End:
-            if (ctrl) {
-                hbar->triggerAction(QAbstractSlider::SliderToMinimum);
-                vbar->triggerAction(QAbstractSlider::SliderToMaximum);
-            } else {
-                hbar->triggerAction(QAbstractSlider::SliderToMaximum);
-            }
-            break;
-        default:
-            QAbstractScrollArea::keyPressEvent(event);
-            return;
-    }
-    event->accept();
-}
-
-void TMemo::mousePressEvent(QMouseEvent* event) {
-    if (event->button() != Qt::LeftButton) {
-        QAbstractScrollArea::mousePressEvent(event);
-        return;
-    }
-    lastMousePos_ = event->position().toPoint();
-    moveCaret(charFromPos(lastMousePos_), event->modifiers() & Qt::ShiftModifier);
-    selecting_ = true;
-}
-
-void TMemo::mouseMoveEvent(QMouseEvent* event) {
-    if (!selecting_) return;
-    lastMousePos_ = event->position().toPoint();
-    moveCaret(charFromPos(lastMousePos_), true);
-    // Held outside the viewport, the selection keeps extending at a steady pace.
-    if (viewport()->rect().contains(lastMousePos_))
-        autoScrollTimer_->stop();
-    else if (!autoScrollTimer_->isActive())
-        autoScrollTimer_->start();
-}
-
-void TMemo::mouseReleaseEvent(QMouseEvent* event) {
-    if (event->button() != Qt::LeftButton || !selecting_) {
-        QAbstractScrollArea::mouseReleaseEvent(event);
-        return;
-    }
-    selecting_ = false;
-    autoScrollTimer_->stop();
-    QClipboard* clipboard = QGuiApplication::clipboard();
-    if (hasSelection() && clipboard->supportsSelection()) {
-        const std::string bytes = selectedText();
-        clipboard->setText(QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size())),
-                           QClipboard::Selection);
-    }
-    if (follow_) scheduleSync();
-}
-
-void TMemo::autoScroll() {
-    if (!selecting_) {
-        autoScrollTimer_->stop();
-        return;
-    }
-    const QRect area = viewport()->rect();
-    if (lastMousePos_.y() < area.top())
-        verticalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepSub);
-    else if (lastMousePos_.y() > area.bottom())
-        verticalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
-    if (lastMousePos_.x() < area.left())
-        horizontalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepSub);
-    else if (lastMousePos_.x() > area.right())
-        horizontalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
-    moveCaret(charFromPos(lastMousePos_), true);
-}
-
-void TMemo::focusInEvent(QFocusEvent* event) {
-    QAbstractScrollArea::focusInEvent(event);
-    viewport()->update();
-}
-
-void TMemo::focusOutEvent(QFocusEvent* event) {
-    QAbstractScrollArea::focusOutEvent(event);
-    viewport()->update();
 }

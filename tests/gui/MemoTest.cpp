@@ -10,6 +10,7 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QStyleHints>
 #include <QTest>
 #include <QWheelEvent>
 
@@ -17,69 +18,21 @@
 #include <string>
 #include <vector>
 
+#include "MemoProbes.h"
 #include "colorlog/Memo.h"
 
 using namespace std::string_literals;
 
 namespace {
 
-// Everything a widget was asked to paint, in its own coordinates.
-class TPaintRegions : public QObject {
-public:
-    explicit TPaintRegions(QWidget* watched) { watched->installEventFilter(this); }
-    QRegion painted;
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::Paint) painted += static_cast<QPaintEvent*>(event)->region();
-        return false;
-    }
-};
-
-// What the window system holds of `widget`: the backing store as scrolls and partial
-// paints left it. grab() would not do, since it paints the widget afresh.
-QImage onScreen(QWidget* widget) {
-    QWidget* window = widget->window();
-    const QPoint at = widget->mapTo(window, QPoint(0, 0));
-    return window->screen()
-        ->grabWindow(window->winId(), at.x(), at.y(), widget->width(), widget->height())
-        .toImage()
-        .convertToFormat(QImage::Format_RGB32);
-}
-
-// Empty when the two pictures match, else where they first differ.
-std::string firstDifference(const QImage& a, const QImage& b) {
-    if (a.size() != b.size()) return "sizes differ";
-    for (int y = 0; y < a.height(); ++y)
-        for (int x = 0; x < a.width(); ++x)
-            if (a.pixel(x, y) != b.pixel(x, y))
-                return "pixel (" + std::to_string(x) + ", " + std::to_string(y) + ")";
-    return {};
-}
-
 // Opens the protected helpers that subclasses build on.
 class TProbeMemo : public TMemo {
 public:
-    using TMemo::charFromPos;
-    using TMemo::charWidth;
     using TMemo::createContextMenu;
-    using TMemo::posFromChar;
-    using TMemo::rowHeight;
 };
 
-class MemoTest : public ::testing::Test {
+class MemoTest : public ShownMemo<TProbeMemo> {
 protected:
-    void SetUp() override {
-        memo.resize(400, 300);
-        memo.show();
-        settle();
-    }
-
-    static void settle() {
-        QCoreApplication::processEvents();
-        QCoreApplication::processEvents();
-    }
-
     void appendNumbered(int count, const std::string& prefix = "line ") {
         for (int i = 0; i < count; ++i) memo.appendLine(prefix + std::to_string(i));
     }
@@ -105,8 +58,6 @@ protected:
         memo.viewport()->repaint();
         return firstDifference(shown, onScreen(memo.viewport()));
     }
-
-    TProbeMemo memo;
 };
 
 class TPaintCounter : public QObject {
@@ -205,7 +156,9 @@ TEST_F(MemoTest, ScrollBarRepaintsOnlyWhenItsSliderMoves) {
     EXPECT_GT(moving.paints, 0);
 }
 
-TEST_F(MemoTest, KeysScroll) {
+// Read-only, the memo is a viewer: the keys move the view, not a caret.
+TEST_F(MemoTest, KeysScrollAReadOnlyView) {
+    memo.setReadOnly(true);
     appendNumbered(1000, std::string(300, 'x'));
     settle();
     const int rows = memo.visibleRowCount();
@@ -350,7 +303,7 @@ TEST_F(MemoTest, CharFromPosInvertsPosFromCharAcrossTabsAndMultiByteCharacters) 
         if (offset > static_cast<std::int64_t>(memo.store().lineLength(line))) continue;  // LF
         if (line == 0 && (offset == 4 || offset == 5)) continue;  // inside the euro sign
         const QPoint cell = memo.posFromChar(ch) + QPoint(1, memo.rowHeight() / 2);
-        EXPECT_EQ(memo.charFromPos(cell), ch) << "char " << ch;
+        EXPECT_EQ(memo.charFromPos(cell).index, ch) << "char " << ch;
     }
     // Tab at byte 1 fills columns 1..7; the second tab starts at column 11.
     EXPECT_EQ(memo.posFromChar(2).x(), 8 * memo.charWidth());
@@ -358,10 +311,10 @@ TEST_F(MemoTest, CharFromPosInvertsPosFromCharAcrossTabsAndMultiByteCharacters) 
     EXPECT_EQ(memo.posFromChar(8).x(), 16 * memo.charWidth());
     EXPECT_EQ(memo.posFromChar(memo.store().lineIndex(1)).y(), memo.rowHeight());
     // Beyond the text, positions clamp to the nearest line and its end.
-    EXPECT_EQ(memo.charFromPos({10000, memo.rowHeight() / 2}),
+    EXPECT_EQ(memo.charFromPos({10000, memo.rowHeight() / 2}).index,
               static_cast<std::int64_t>(memo.store().lineLength(0)));
-    EXPECT_EQ(memo.charFromPos({1, 10000}), memo.store().lineIndex(1));
-    EXPECT_EQ(memo.charFromPos({-50, -50}), 0);
+    EXPECT_EQ(memo.charFromPos({1, 10000}).index, memo.store().lineIndex(1));
+    EXPECT_EQ(memo.charFromPos({-50, -50}).index, 0);
 }
 
 TEST_F(MemoTest, ContextMenuHasCopySelectAllThenTheExtraActions) {
@@ -473,7 +426,8 @@ TEST_F(MemoTest, PictureBuiltTickByTickEqualsAFullRepaint) {
         {"more lines in a turn than rows", [] {}, 2, 40},
         {"scrolled up three rows",
          [&] {
-             for (int k = 0; k < 3; ++k) press(Qt::Key_Up)();
+             for (int k = 0; k < 3; ++k)
+                 memo.verticalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepSub);
          },
          6},
         {"wheel up", [&] { sendWheel(memo.viewport(), 120); }, 3},

@@ -1,0 +1,196 @@
+// The colour log view by its pixels: each line in the colour of its rule,
+// the selection over the colours, and a typed character repainting its line.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QImage>
+#include <QPaintEvent>
+#include <QScrollBar>
+#include <QTest>
+#include <cmath>
+#include <memory>
+
+#include "MemoProbes.h"
+#include "colorlog/ColMemo.h"
+#include "runner/Design.h"
+
+namespace {
+
+// Distance of `c` from the segment between `a` and `b` in RGB: a glyph pixel
+// is its colour blended with the cell's background, so it lies on that
+// segment.
+double offSegment(QColor c, QColor a, QColor b) {
+    const double ax = a.red(), ay = a.green(), az = a.blue();
+    const double dx = b.red() - ax, dy = b.green() - ay, dz = b.blue() - az;
+    const double len = dx * dx + dy * dy + dz * dz;
+    double t = len > 0 ? ((c.red() - ax) * dx + (c.green() - ay) * dy + (c.blue() - az) * dz) / len
+                       : 0;
+    t = std::clamp(t, 0.0, 1.0);
+    const double ex = ax + t * dx - c.red(), ey = ay + t * dy - c.green(),
+                 ez = az + t * dz - c.blue();
+    return std::sqrt(ex * ex + ey * ey + ez * ez);
+}
+
+double distance(QColor a, QColor b) {
+    return offSegment(a, b, b);
+}
+
+class ColorMemoPixels : public ::testing::Test {
+protected:
+    QWidget window;
+    TColorMemo* memo = new TColorMemo(&window);
+
+    void SetUp() override {
+        TFormDesign::instance().loadColorRules("Memo1", memo->ColorRules());
+        memo->setFont(TFormDesign::instance().font("Memo1"));
+        window.resize(640, 400);
+        memo->resize(640, 400);
+    }
+    void show() {
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        QTest::qWait(20);
+    }
+    // The pixels of one line's row that differ from `background`, but for
+    // the caret's.
+    std::vector<QColor> inked(const QImage& shot, int line, QColor background) const {
+        std::vector<QColor> out;
+        const int top = memo->posFromChar(memo->lineIndex(line)).y();
+        const QPoint caret = memo->posFromChar(memo->SelStart() + memo->SelLength());
+        for (int y = top; y < top + memo->rowHeight() && y < shot.height(); ++y)
+            for (int x = 0; x < shot.width() - 20; ++x) {
+                if (caret.y() == top && std::abs(x - caret.x()) <= 1) continue;
+                if (distance(shot.pixelColor(x, y), background) > 30)
+                    out.push_back(shot.pixelColor(x, y));
+            }
+        return out;
+    }
+    // Every glyph pixel of the line is `color` over `background`, and some
+    // are fully inked.
+    void expectLineIn(const QImage& shot, int line, QColor color, QColor background,
+                      const char* what) {
+        const std::vector<QColor> pixels = inked(shot, line, background);
+        ASSERT_GT(pixels.size(), 20u) << what << ": no glyphs";
+        double worst = 0, nearest = 1e9;
+        for (const QColor& c : pixels) {
+            worst = std::max(worst, offSegment(c, background, color));
+            nearest = std::min(nearest, distance(c, color));
+        }
+        EXPECT_LT(worst, 45) << what << ": a pixel of another colour";
+        EXPECT_LT(nearest, 45) << what << ": no pixel in the colour itself";
+    }
+};
+
+TEST_F(ColorMemoPixels, EachLineShowsTheColourOfItsRule) {
+    const char* lines[] = {"ERROR: Can not find the file", "NOTE: Type pimbrel /? for help",
+                           "RESULT: Answer is Yes",         "Go to END",
+                           " :END",                         "<: DOS Console",
+                           "<: a line of output",          "DOS Console :>",
+                           "plain text line"};
+    for (const char* l : lines) memo->appendLine(l);
+    show();
+    const QImage shot = memo->viewport()->grab().toImage();
+    const QColor base = memo->palette().color(QPalette::Base);
+    expectLineIn(shot, 0, QColor(255, 0, 0), base, "ERROR");
+    expectLineIn(shot, 1, QColor(0, 128, 0), base, "NOTE");
+    expectLineIn(shot, 2, QColor(128, 128, 128), base, "RESULT");
+    expectLineIn(shot, 3, memo->palette().color(QPalette::Text), base, "plain Go to");
+    expectLineIn(shot, 4, QColor(0, 0, 255), base, "label");
+    for (int line : {5, 6, 7}) expectLineIn(shot, line, QColor(0, 128, 128), base, "console");
+    expectLineIn(shot, 8, memo->palette().color(QPalette::Text), base, "plain");
+}
+
+TEST_F(ColorMemoPixels, ASelectedLineShowsTheSelectionNotItsColour) {
+    memo->appendLine("ERROR: selected");
+    memo->appendLine("ERROR: not selected");
+    show();
+    memo->setFocus();
+    memo->setSelStart(0);
+    memo->setSelLength(memo->lineLength(0));
+    QTest::qWait(20);
+    QImage shot = memo->viewport()->grab().toImage();
+    const QPalette pal = memo->palette();
+    const QColor highlight = pal.color(QPalette::Highlight);
+    std::vector<QColor> pixels = inked(shot, 0, highlight);
+    ASSERT_FALSE(pixels.empty());
+    double worst = 0;
+    for (const QColor& c : pixels)
+        worst = std::max(worst, offSegment(c, highlight, pal.color(QPalette::HighlightedText)));
+    EXPECT_LT(worst, 45) << "the selection is never painted over";
+    expectLineIn(shot, 1, QColor(255, 0, 0), pal.color(QPalette::Base), "unselected");
+    memo->setSelLength(0);  // coloured again once the selection is gone
+    QTest::qWait(20);
+    shot = memo->viewport()->grab().toImage();
+    expectLineIn(shot, 0, QColor(255, 0, 0), pal.color(QPalette::Base), "deselected");
+}
+
+TEST_F(ColorMemoPixels, TypingOneCharacterRepaintsOnlyItsLine) {
+    for (int i = 0; i < 12; ++i) memo->appendLine("ERROR: line " + std::to_string(i));
+    show();
+    memo->setFocus();
+    memo->setSelStart(memo->lineIndex(5) + memo->lineLength(memo->lineIndex(5)));
+    QTest::qWait(20);
+    TPaintRegions regions(memo->viewport());
+    QTest::keyClick(memo, Qt::Key_X);
+    QTest::qWait(20);
+    ASSERT_GT(regions.paints, 0);
+    const int top = memo->posFromChar(memo->lineIndex(5)).y();
+    const QRect line(0, top, memo->viewport()->width(), memo->rowHeight());
+    EXPECT_TRUE(QRegion(line).contains(regions.painted.boundingRect()))
+        << "painted " << regions.painted.boundingRect().y() << "+"
+        << regions.painted.boundingRect().height() << ", the line is " << top << "+"
+        << memo->rowHeight();
+    const QImage shot = memo->viewport()->grab().toImage();
+    expectLineIn(shot, 5, QColor(255, 0, 0), memo->palette().color(QPalette::Base), "typed");
+}
+
+TEST_F(ColorMemoPixels, AHotSpotShowsTheHandAndReportsItsText) {
+    memo->HotSpot().Active = true;
+    memo->appendLine("open \x1e" "the file\x1f now");
+    show();
+    std::vector<std::string> clicks;
+    memo->OnHotSpotClick = [&](TColorMemo*, const std::string& src) { clicks.push_back(src); };
+    const QPoint over = memo->posFromChar(8) + QPoint(2, memo->rowHeight() / 2);
+    const QPoint off = memo->posFromChar(1) + QPoint(2, memo->rowHeight() / 2);
+    QTest::mouseMove(memo->viewport(), over);
+    EXPECT_EQ(memo->Cursor(), TColorMemo::crHotSpot);
+    QTest::mouseClick(memo->viewport(), Qt::RightButton, Qt::NoModifier, over);
+    QTest::mouseMove(memo->viewport(), off);
+    EXPECT_EQ(memo->Cursor(), 0);
+    QTest::mouseClick(memo->viewport(), Qt::LeftButton, Qt::NoModifier, off);
+    EXPECT_EQ(clicks, (std::vector<std::string>{"the file"}));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ColorMemoPixels, OddLinesAndAHugeLogPaintWithoutHarm) {
+    memo->HotSpot().Active = true;
+    memo->appendLine("ERROR: " + std::string(1024 * 1024, 'x'));  // a line of 1 MB
+    std::string control;
+    for (int c = 1; c < 32; ++c) control += char(c);
+    memo->appendLine(control + "<: control characters");
+    memo->appendLine("ERROR: \xff\xfe invalid \xc3 UTF-8 \xed\xa0\x80");
+    memo->appendLine("a begin marker \x1e without its end");
+    memo->appendLine("an end marker \x1f alone");
+    // About 100 MB of log below them.
+    const std::string filler = "NOTE: " + std::string(94, 'n');
+    for (int i = 0; i < 1000000; ++i) memo->appendLine(filler);
+    memo->appendLine("ERROR: the last line");
+    show();
+    QImage shot = memo->viewport()->grab().toImage();
+    const int last = int(memo->lineCount()) - 1;
+    expectLineIn(shot, last - 1, QColor(0, 128, 0), memo->palette().color(QPalette::Base),
+                 "a note near the end");
+    // Back at the top the odd lines are painted too.
+    memo->setSelStart(0);
+    memo->verticalScrollBar()->setValue(0);
+    QTest::qWait(20);
+    shot = memo->viewport()->grab().toImage();
+    expectLineIn(shot, 0, QColor(255, 0, 0), memo->palette().color(QPalette::Base), "1 MB line");
+    expectLineIn(shot, 2, QColor(255, 0, 0), memo->palette().color(QPalette::Base),
+                 "invalid UTF-8");
+}
+
+}  // namespace
