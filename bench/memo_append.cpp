@@ -1,4 +1,5 @@
-// TMemo against QPlainTextEdit: lines appended to a view that follows the end, per tick, batched.
+// The colour log against QPlainTextEdit: lines appended to a view that follows the end,
+// per tick and batched.
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QPixmap>
@@ -16,7 +17,8 @@
 #include <string_view>
 #include <vector>
 
-#include "colorlog/Memo.h"
+#include "colorlog/ColMemo.h"
+#include "runner/Design.h"
 
 namespace {
 
@@ -44,14 +46,16 @@ std::size_t heapInUse() {
     return info.uordblks + info.hblkhd;
 }
 
-// "line N of the log: some text", built without allocating.
+// "line N of the log: some text", every third an error and every third a
+// note, so that the colours have work to do; built without allocating.
 class TLineMaker {
 public:
     std::string_view make(int n) {
-        static constexpr std::string_view kHead = "line ";
+        static constexpr std::string_view kHeads[] = {"line ", "ERROR: line ", "NOTE: line "};
         static constexpr std::string_view kTail = " of the log: some text";
+        const std::string_view head = kHeads[n % 3];
         char* out = buffer_;
-        out = std::copy(kHead.begin(), kHead.end(), out);
+        out = std::copy(head.begin(), head.end(), out);
         out = std::to_chars(out, buffer_ + sizeof buffer_, n).ptr;
         out = std::copy(kTail.begin(), kTail.end(), out);
         return {buffer_, static_cast<std::size_t>(out - buffer_)};
@@ -90,26 +94,31 @@ bool showsFreshPicture(QWidget* viewport) {
     return !shown.isNull() && shown == onScreen(viewport);
 }
 
+// The log as the window shows it: a colour memo in a window, with the
+// window's six rules, so that every tick pays for its colours too.
 class TOurView {
 public:
-    static constexpr const char* kName = "TMemo";
-    TOurView() {
-        memo_.resize(kViewSize);
-        memo_.show();
+    static constexpr const char* kName = "TColorMemo";
+    TOurView() : memo_(new TColorMemo(&window_)) {
+        TFormDesign::instance().loadColorRules("Memo1", memo_->ColorRules());
+        window_.resize(kViewSize);
+        memo_->resize(kViewSize);
+        window_.show();
     }
-    void append(std::string_view line) { memo_.appendLine(line); }
-    std::size_t lineCount() const { return memo_.store().lineCount(); }
+    void append(std::string_view line) { memo_->appendLine(line); }
+    std::size_t lineCount() const { return memo_->store().lineCount(); }
     bool showsLastLine() const {
         const auto last = static_cast<std::int64_t>(lineCount()) - 1;
-        return memo_.followsEnd() &&
-               memo_.verticalScrollBar()->value() == memo_.verticalScrollBar()->maximum() &&
-               memo_.firstVisibleLine() <= last &&
-               last < memo_.firstVisibleLine() + memo_.visibleRowCount();
+        return memo_->followsEnd() &&
+               memo_->verticalScrollBar()->value() == memo_->verticalScrollBar()->maximum() &&
+               memo_->firstVisibleLine() <= last &&
+               last < memo_->firstVisibleLine() + memo_->visibleRowCount();
     }
-    QWidget* viewport() const { return memo_.viewport(); }
+    QWidget* viewport() const { return memo_->viewport(); }
 
 private:
-    TMemo memo_;
+    QWidget window_;
+    TColorMemo* memo_;  // owned by window_
 };
 
 class TPeerView {

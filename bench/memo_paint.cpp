@@ -76,9 +76,10 @@ int main(int argc, char** argv) {
         ours.push_back(large.nsPerPaint());
     }
     const double s = median(peer), l = median(ours);
-    std::printf("memo paint: one full paint of an 800x600 view, six rules, median of %d rounds x "
-                "%d paints\n",
-                kRounds, kPaintsPerRound);
+    std::printf(
+        "memo paint: one full paint of an 800x600 view, six rules, median of %d rounds x "
+        "%d paints\n",
+        kRounds, kPaintsPerRound);
     std::printf("  below     1,000 lines  %8.1f us per paint\n", s / 1000);
     std::printf("  below 1,000,000 lines  %8.1f us per paint\n", l / 1000);
     std::printf("  goal <= 1.2  %s\n", l / s <= 1.2 ? "PASS" : "FAIL");

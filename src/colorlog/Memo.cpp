@@ -445,9 +445,15 @@ QMenu* TMemo::extraMenu() const {
 
 std::unique_ptr<QMenu> TMemo::createContextMenu() {
     auto menu = std::make_unique<QMenu>(this);
+    QAction* cutAction = menu->addAction(tr("Cut"), this, &TMemo::cut);
+    cutAction->setShortcut(QKeySequence::Cut);
+    cutAction->setEnabled(hasSelection() && !readOnly_);
     QAction* copyAction = menu->addAction(tr("Copy"), this, &TMemo::copy);
     copyAction->setShortcut(QKeySequence::Copy);
     copyAction->setEnabled(hasSelection());
+    QAction* pasteAction = menu->addAction(tr("Paste"), this, &TMemo::paste);
+    pasteAction->setShortcut(QKeySequence::Paste);
+    pasteAction->setEnabled(!readOnly_);
     QAction* selectAllAction = menu->addAction(tr("Select All"), this, &TMemo::selectAll);
     selectAllAction->setShortcut(QKeySequence::SelectAll);
     selectAllAction->setEnabled(store_.textLength() > 0);

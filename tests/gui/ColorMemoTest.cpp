@@ -23,8 +23,8 @@ double offSegment(QColor c, QColor a, QColor b) {
     const double ax = a.red(), ay = a.green(), az = a.blue();
     const double dx = b.red() - ax, dy = b.green() - ay, dz = b.blue() - az;
     const double len = dx * dx + dy * dy + dz * dz;
-    double t = len > 0 ? ((c.red() - ax) * dx + (c.green() - ay) * dy + (c.blue() - az) * dz) / len
-                       : 0;
+    double t =
+        len > 0 ? ((c.red() - ax) * dx + (c.green() - ay) * dy + (c.blue() - az) * dz) / len : 0;
     t = std::clamp(t, 0.0, 1.0);
     const double ex = ax + t * dx - c.red(), ey = ay + t * dy - c.green(),
                  ez = az + t * dz - c.blue();
@@ -82,10 +82,14 @@ protected:
 };
 
 TEST_F(ColorMemoPixels, EachLineShowsTheColourOfItsRule) {
-    const char* lines[] = {"ERROR: Can not find the file", "NOTE: Type pimbrel /? for help",
-                           "RESULT: Answer is Yes",         "Go to END",
-                           " :END",                         "<: DOS Console",
-                           "<: a line of output",          "DOS Console :>",
+    const char* lines[] = {"ERROR: Can not find the file",
+                           "NOTE: Type pimbrel /? for help",
+                           "RESULT: Answer is Yes",
+                           "Go to END",
+                           " :END",
+                           "<: DOS Console",
+                           "<: a line of output",
+                           "DOS Console :>",
                            "plain text line"};
     for (const char* l : lines) memo->appendLine(l);
     show();
@@ -146,7 +150,9 @@ TEST_F(ColorMemoPixels, TypingOneCharacterRepaintsOnlyItsLine) {
 
 TEST_F(ColorMemoPixels, AHotSpotShowsTheHandAndReportsItsText) {
     memo->HotSpot().Active = true;
-    memo->appendLine("open \x1e" "the file\x1f now");
+    memo->appendLine(
+        "open \x1e"
+        "the file\x1f now");
     show();
     std::vector<std::string> clicks;
     memo->OnHotSpotClick = [&](TColorMemo*, const std::string& src) { clicks.push_back(src); };
@@ -191,6 +197,31 @@ TEST_F(ColorMemoPixels, OddLinesAndAHugeLogPaintWithoutHarm) {
     expectLineIn(shot, 0, QColor(255, 0, 0), memo->palette().color(QPalette::Base), "1 MB line");
     expectLineIn(shot, 2, QColor(255, 0, 0), memo->palette().color(QPalette::Base),
                  "invalid UTF-8");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ColorMemoPixels, AnEditInTheMiddleOfAMillionLinesKeepsLaterLinesAndColours) {
+    for (int i = 0; i < 1000000; ++i)
+        memo->appendLine(std::string(i % 2 ? "NOTE: " : "ERROR: ") + std::to_string(i));
+    show();
+    const std::int64_t before = memo->lineIndex(700000);
+    memo->setSelStart(memo->lineIndex(500000));
+    memo->setSelText("inserted\r\n");
+    EXPECT_EQ(memo->lineCount(), 1000001);
+    EXPECT_EQ(memo->lineIndex(700001), before + 10);
+    EXPECT_EQ(memo->textRange(memo->lineIndex(700001), memo->lineIndex(700002) - 2),
+              "ERROR: 700000");
+    memo->setSelStart(memo->lineIndex(700000));
+    memo->verticalScrollBar()->setValue(700000);
+    QTest::qWait(20);
+    ASSERT_EQ(memo->firstVisibleLine(), 700000);
+    const QImage shot = memo->viewport()->grab().toImage();
+    const QColor base = memo->palette().color(QPalette::Base);
+    expectLineIn(shot, 700000, QColor(0, 128, 0), base, "the note moved down one line");
+    expectLineIn(shot, 700001, QColor(255, 0, 0), base, "the error moved down one line");
 }
 
 }  // namespace

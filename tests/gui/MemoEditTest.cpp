@@ -42,7 +42,6 @@ protected:
 
 class MemoEdit : public ShownMemo<TCountingMemo> {
 protected:
-
     void load(const Lines& lines) {
         memo.clear();
         for (const std::string& line : lines) memo.appendLine(line);
@@ -60,7 +59,6 @@ protected:
     void press(Qt::Key key, Qt::KeyboardModifiers modifiers = {}) {
         QTest::keyClick(&memo, key, modifiers);
     }
-
 };
 
 }  // namespace

@@ -14,7 +14,6 @@ namespace {
 
 class MemoIndex : public ShownMemo<TMemo> {
 protected:
-
 };
 
 }  // namespace

@@ -54,7 +54,6 @@ protected:
 
 class MemoPaint : public ShownMemo<TColouringMemo> {
 protected:
-
     void focus() {
         memo.activateWindow();
         memo.setFocus();
@@ -75,7 +74,6 @@ protected:
 
     QColor text() const { return memo.palette().color(QPalette::Text); }
     QColor base() const { return memo.palette().color(QPalette::Base); }
-
 };
 
 const std::vector<std::string> kAwkwardRows = {

@@ -317,30 +317,41 @@ TEST_F(MemoTest, CharFromPosInvertsPosFromCharAcrossTabsAndMultiByteCharacters) 
     EXPECT_EQ(memo.charFromPos({-50, -50}).index, 0);
 }
 
-TEST_F(MemoTest, ContextMenuHasCopySelectAllThenTheExtraActions) {
+TEST_F(MemoTest, ContextMenuHasTheClipboardActionsThenTheExtraActions) {
     QMenu extra;
     extra.addAction("Run now");
     extra.addAction("Exit");
     memo.appendLine("text");
+    auto texts = [](const QList<QAction*>& actions) {
+        QStringList out;
+        for (QAction* a : actions) out << (a->isSeparator() ? "|" : a->text());
+        return out;
+    };
+    auto enabled = [](const QList<QAction*>& actions) {
+        QStringList out;
+        for (QAction* a : actions)
+            if (!a->isSeparator() && a->isEnabled()) out << a->text();
+        return out;
+    };
 
     auto plain = memo.createContextMenu();
-    ASSERT_EQ(plain->actions().size(), 2);
-    EXPECT_EQ(plain->actions()[0]->text(), "Copy");
-    EXPECT_FALSE(plain->actions()[0]->isEnabled());
-    EXPECT_EQ(plain->actions()[1]->text(), "Select All");
+    EXPECT_EQ(texts(plain->actions()), (QStringList{"Cut", "Copy", "Paste", "Select All"}));
+    EXPECT_EQ(enabled(plain->actions()), (QStringList{"Paste", "Select All"}));
 
     memo.setExtraMenu(&extra);
     memo.selectAll();
     auto menu = memo.createContextMenu();
     const QList<QAction*> actions = menu->actions();
-    ASSERT_EQ(actions.size(), 5);
-    EXPECT_TRUE(actions[0]->isEnabled());
-    EXPECT_TRUE(actions[2]->isSeparator());
-    EXPECT_EQ(actions[3]->text(), "Run now");
-    EXPECT_EQ(actions[4]->text(), "Exit");
+    EXPECT_EQ(texts(actions),
+              (QStringList{"Cut", "Copy", "Paste", "Select All", "|", "Run now", "Exit"}));
+    EXPECT_EQ(enabled(actions),
+              (QStringList{"Cut", "Copy", "Paste", "Select All", "Run now", "Exit"}));
+    memo.setReadOnly(true);
+    EXPECT_EQ(enabled(memo.createContextMenu()->actions()),
+              (QStringList{"Copy", "Select All", "Run now", "Exit"}));
 
     QGuiApplication::clipboard()->clear();
-    actions[0]->trigger();
+    actions[1]->trigger();
     EXPECT_EQ(QGuiApplication::clipboard()->text(), "text");
 }
 

@@ -36,6 +36,9 @@ public:
     std::int64_t selFrom = 0, selCount = 0;
     bool tabs = false;
     bool paintable = true;
+    // Added to every character index: the text stands as if that many
+    // characters came before it.
+    std::int64_t offset = 0;
     TColor background = clWhite;
     TColor text = clBlack;
 
@@ -47,14 +50,14 @@ public:
     std::int64_t lineCount() const override { return std::int64_t(lines.size()); }
     std::int64_t firstVisibleLine() const override { return first; }
     std::int64_t lineIndex(std::int64_t line) const override {
-        if (line < 0 || line >= lineCount()) return lines.empty() && line == 0 ? 0 : -1;
-        std::int64_t at = 0;
+        if (line < 0 || line >= lineCount()) return lines.empty() && line == 0 ? offset : -1;
+        std::int64_t at = offset;
         for (std::int64_t i = 0; i < line; ++i)
             at += std::int64_t(lines[std::size_t(i)].size()) + 2;
         return at;
     }
     std::int64_t lineFromChar(std::int64_t ch) const override {
-        std::int64_t at = 0;
+        std::int64_t at = offset;
         for (std::size_t i = 0; i < lines.size(); ++i) {
             at += std::int64_t(lines[i].size()) + 2;
             if (ch < at) return std::int64_t(i);
@@ -80,9 +83,9 @@ public:
             if (i) all += "\r\n";
             all += lines[i];
         }
-        from = std::clamp<std::int64_t>(from, 0, std::int64_t(all.size()));
-        to = std::clamp<std::int64_t>(to, from, std::int64_t(all.size()));
         const_cast<FakePaintControl*>(this)->fetched.emplace_back(from, to);
+        from = std::clamp<std::int64_t>(from - offset, 0, std::int64_t(all.size()));
+        to = std::clamp<std::int64_t>(to - offset, from, std::int64_t(all.size()));
         return all.substr(std::size_t(from), std::size_t(to - from));
     }
     TColor color() const override { return background; }

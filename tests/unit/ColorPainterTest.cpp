@@ -266,6 +266,16 @@ TEST_F(Painter, RedrawAlwaysRedrawsTheCaretsLineUpToTheCaret) {
     EXPECT_EQ(paint(), (Draws{at(0, 1, "def", clNavy)}));
 }
 
+TEST_F(Painter, ALogPastTwoGigacharactersColoursRight) {
+    TFormDesign::instance().loadColorRules("Memo1", rules);
+    control.offset = std::int64_t(3) << 30;  // 3 Gi characters above the view
+    control.lines = {"ERROR: far down", "<: a", "x :>", "plain"};
+    control.selFrom = control.offset + 2;
+    control.selCount = 3;  // "ROR"
+    EXPECT_EQ(paint(), (Draws{at(0, 0, "ER", clRed), at(5, 0, ": far down", clRed),
+                              at(0, 1, "<: a", clTeal), at(0, 2, "x :>", clTeal)}));
+}
+
 TEST_F(Painter, AFetchFollowsTheViewNotTheLog) {
     tail("E;red");
     control.lines.assign(5000, "E line");
