@@ -58,16 +58,17 @@ public:
     }
     TColor color() const override { return clWindow; }
     TColor fontColor() const override { return clWindowText; }
-    void hideCaret() override { memo_.hideCaret(); }
-    void showCaret() override { memo_.showCaret(); }
+    // The base control draws its caret over the colours at the end of each
+    // paint, so nothing of it needs hiding here; hiding it would ask for a
+    // repaint of its row from inside the paint, for ever.
+    void hideCaret() override {}
+    void showCaret() override {}
     void textOut(TPos p, std::string_view text, TColor font, TColor brush,
                  bool underline) override {
         const std::int64_t height = memo_.rowHeight();
         const std::int64_t row = p.y >= 0 ? p.y / height : -((-p.y + height - 1) / height);
         const std::int64_t line = memo_.firstVisibleLine() + row;
-        shown_[line].push_back(std::to_string(p.x) + ":" + std::to_string(font) + ":" +
-                               std::to_string(brush) + (underline ? ":u:" : "::") +
-                               std::string(text));
+        shown_.push_back({line, p.x, text.size(), font, brush, underline});
         if (!painter_) return;
         // Rows outside what is being repainted cost nothing but the test.
         const QRect cells(0, int(p.y), memo_.viewport()->width(), memo_.rowHeight());
@@ -96,9 +97,6 @@ TColorMemo::TColorMemo(QWidget* parent) : TMemo(parent) {
     }
     // The cursor follows hot spots without a button held.
     viewport()->setMouseTracking(true);
-    changeTimer_.setSingleShot(true);
-    changeTimer_.setInterval(0);
-    connect(&changeTimer_, &QTimer::timeout, this, &TColorMemo::repaintChangedRows);
     connect(verticalScrollBar(), &QAbstractSlider::actionTriggered, this,
             [this] { scrolled(OnVScroll); });
     connect(horizontalScrollBar(), &QAbstractSlider::actionTriggered, this,
@@ -119,10 +117,11 @@ void TColorMemo::paintEvent(QPaintEvent* event) {
     TMemo::paintEvent(event);
     QPainter painter(viewport());
     painter.setClipRect(event->rect());
-    TShownRows shown;
-    TView view(*this, &painter, event->rect(), shown);
+    TShownRows now;
+    TView view(*this, &painter, event->rect(), now);
     painter_.PaintColors(view, false);
-    shown_ = std::move(shown);
+    repaintOtherChangedRows(now, event->rect());
+    shown_ = std::move(now);
 }
 
 void TColorMemo::Change() {
@@ -137,29 +136,44 @@ void TColorMemo::Change() {
     const bool caretLineOnly = lines == FLastLineCount && textEnd == FLastTextEnd + 1;
     FLastLineCount = lines;
     FLastTextEnd = textEnd;
-    if (caretLineOnly)
-        PaintColors(true);
-    else
-        changeTimer_.start();  // once for however many changes come in this turn
+    // Any other change repaints the rows whose text it changed (the base
+    // control does that), and each paint repaints the rows whose colours it
+    // changed: the picture is the one a repaint of every row would give,
+    // while an appended line still costs a scroll and its own row.
+    if (caretLineOnly) PaintColors(true);
 }
 
-void TColorMemo::repaintChangedRows() {
-    // All visible rows would be coloured again; only those whose colours
-    // differ from what is on screen need their pixels redone. Rows whose text
-    // changed are the base control's to repaint.
-    TShownRows now;
-    TView view(*this, nullptr, {}, now);
-    painter_.PaintColors(view, false);
-    const std::int64_t first = firstVisibleLine();
-    const std::int64_t last = first + visibleRowCount();
-    for (std::int64_t line = first; line <= last; ++line) {
-        auto a = shown_.find(line);
-        auto b = now.find(line);
-        const bool same = (a == shown_.end() && b == now.end()) ||
-                          (a != shown_.end() && b != now.end() && a->second == b->second);
-        if (!same) updateRows(line, line);
+void TColorMemo::repaintOtherChangedRows(const TShownRows& now, QRect painted) {
+    // Rows whose runs differ from what the screen shows, outside what this
+    // paint covered, are repainted at the next turn: a range that a new line
+    // closed, a block whose begin scrolled out of the look-back.
+    std::vector<std::int64_t> changed;
+    auto lineOf = [](const TShownRows& rows, std::size_t& i, std::int64_t line) {
+        const std::size_t from = i;
+        while (i < rows.size() && rows[i].line == line) ++i;
+        return std::pair(from, i);
+    };
+    std::size_t i = 0, j = 0;
+    while (i < now.size() || j < shown_.size()) {
+        const std::int64_t line = std::min(i < now.size() ? now[i].line : INT64_MAX,
+                                           j < shown_.size() ? shown_[j].line : INT64_MAX);
+        const auto [a0, a1] = lineOf(now, i, line);
+        const auto [b0, b1] = lineOf(shown_, j, line);
+        const bool same = a1 - a0 == b1 - b0 && std::equal(now.begin() + std::ptrdiff_t(a0),
+                                                           now.begin() + std::ptrdiff_t(a1),
+                                                           shown_.begin() + std::ptrdiff_t(b0));
+        if (same) continue;
+        const QPoint top = posFromChar(lineIndex(line));
+        if (!painted.contains(QRect(0, top.y(), viewport()->width(), rowHeight())))
+            changed.push_back(line);
     }
-    shown_ = std::move(now);
+    if (changed.empty()) return;
+    QMetaObject::invokeMethod(
+        this,
+        [this, changed] {
+            for (std::int64_t line : changed) updateRows(line, line);
+        },
+        Qt::QueuedConnection);
 }
 
 void TColorMemo::scrolled(TNotifyEvent& event) {

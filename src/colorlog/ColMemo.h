@@ -7,9 +7,7 @@
 #pragma once
 
 #include <QColor>
-#include <QTimer>
 #include <functional>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -73,9 +71,20 @@ protected:
 
 private:
     class TView;
-    using TShownRows = std::map<std::int64_t, std::vector<std::string>>;
+    // One draw call of the painter: its line, where it starts, how long it
+    // is and how it looks. The text itself is the base control's concern.
+    struct TShownRun {
+        std::int64_t line;
+        std::int64_t x;
+        std::size_t length;
+        TColor font;
+        TColor brush;
+        bool underline;
+        bool operator==(const TShownRun&) const = default;
+    };
+    using TShownRows = std::vector<TShownRun>;
 
-    void repaintChangedRows();
+    void repaintOtherChangedRows(const TShownRows& now, QRect painted);
     bool hotSpotUnder(QPoint pos, std::string* src) const;
     void setCursorNumber(int number);
     void scrolled(TNotifyEvent& event);
@@ -90,8 +99,7 @@ private:
     std::int64_t FLastLineCount = 0;
     std::int64_t FLastTextEnd = 0;
     int FCursor = 0;
-    // What the painter drew on each line at the last paint or change, so
-    // that a change repaints only the rows whose colours it changed.
+    // What the painter drew at the last paint, so that a paint finds the rows
+    // whose colours changed without their text.
     TShownRows shown_;
-    QTimer changeTimer_;
 };

@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QPaintEvent>
 #include <QScrollBar>
+#include <QStyleHints>
 #include <QTest>
 #include <cmath>
 #include <memory>
@@ -222,6 +223,42 @@ TEST_F(ColorMemoPixels, AnEditInTheMiddleOfAMillionLinesKeepsLaterLinesAndColour
     const QColor base = memo->palette().color(QPalette::Base);
     expectLineIn(shot, 700000, QColor(0, 128, 0), base, "the note moved down one line");
     expectLineIn(shot, 700001, QColor(255, 0, 0), base, "the error moved down one line");
+}
+
+}  // namespace
+
+namespace {
+
+// A line that closes a console block turns the lines above it teal: the
+// screen itself (not a fresh paint) must show that.
+TEST_F(ColorMemoPixels, ClosingABlockRecoloursTheLinesItCloses) {
+    memo->appendLine("<: DOS Console");
+    memo->appendLine("inside the block");
+    show();
+    const QColor base = memo->palette().color(QPalette::Base);
+    const QColor text = memo->palette().color(QPalette::Text);
+    expectLineIn(onScreen(memo->viewport()), 1, text, base, "open block: plain");
+    memo->appendLine("DOS Console :>");
+    for (int i = 0; i < 5; ++i) QTest::qWait(10);
+    const QImage screen = onScreen(memo->viewport());
+    expectLineIn(screen, 1, QColor(0, 128, 128), base, "closed block: teal");
+    expectLineIn(screen, 2, QColor(0, 128, 128), base, "the closing line");
+}
+
+}  // namespace
+
+namespace {
+
+// Painting the colours must not ask for another paint: an idle view stays idle.
+TEST_F(ColorMemoPixels, AnIdleViewIsNotPaintedAgain) {
+    QGuiApplication::styleHints()->setCursorFlashTime(0);
+    for (int i = 0; i < 30; ++i) memo->appendLine("ERROR: line " + std::to_string(i));
+    show();
+    memo->setFocus();
+    QTest::qWait(50);
+    TPaintRegions regions(memo->viewport());
+    QTest::qWait(100);
+    EXPECT_EQ(regions.paints, 0);
 }
 
 }  // namespace
