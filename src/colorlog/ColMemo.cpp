@@ -30,11 +30,11 @@ QColor toQColor(TColor color) {
 }
 
 // The painter's questions answered by the widget, and its draw calls made
-// with `painter` when one is given; every call is noted per line either way.
+// with `painter` where they touch `clip`.
 class TColorMemo::TView : public TPaintControl {
 public:
-    TView(TColorMemo& memo, QPainter* painter, QRect clip, TShownRows& shown)
-        : memo_(memo), painter_(painter), clip_(clip), shown_(shown) {}
+    TView(TColorMemo& memo, QPainter* painter, QRect clip)
+        : memo_(memo), painter_(painter), clip_(clip) {}
 
     bool canPaint() const override {
         return memo_.FCanColor && memo_.isEnabled() && memo_.isVisible() && memo_.parentWidget();
@@ -47,6 +47,9 @@ public:
     TPos posFromChar(std::int64_t ch) const override {
         const QPoint p = memo_.posFromChar(ch);
         return {p.x(), p.y()};
+    }
+    std::int64_t lineTop(std::int64_t line) const override {
+        return (line - memo_.firstVisibleLine()) * memo_.rowHeight();
     }
     std::int64_t clientBottom() const override { return memo_.viewport()->height(); }
     int lineHeight() const override { return memo_.rowHeight(); }
@@ -65,10 +68,6 @@ public:
     void showCaret() override {}
     void textOut(TPos p, std::string_view text, TColor font, TColor brush,
                  bool underline) override {
-        const std::int64_t height = memo_.rowHeight();
-        const std::int64_t row = p.y >= 0 ? p.y / height : -((-p.y + height - 1) / height);
-        const std::int64_t line = memo_.firstVisibleLine() + row;
-        shown_.push_back({line, p.x, text.size(), font, brush, underline});
         if (!painter_) return;
         // Rows outside what is being repainted cost nothing but the test.
         const QRect cells(0, int(p.y), memo_.viewport()->width(), memo_.rowHeight());
@@ -84,7 +83,6 @@ private:
     TColorMemo& memo_;
     QPainter* painter_;
     QRect clip_;
-    TShownRows& shown_;
 };
 
 TColorMemo::TColorMemo(QWidget* parent) : TMemo(parent) {
@@ -106,8 +104,7 @@ TColorMemo::TColorMemo(QWidget* parent) : TMemo(parent) {
 TColorMemo::~TColorMemo() = default;
 
 void TColorMemo::PaintColors(bool CaretLineOnly) {
-    TShownRows ignored;
-    TView view(*this, nullptr, {}, ignored);
+    TView view(*this, nullptr, {});
     if (!view.canPaint() || (FColorRules.Count() == 0 && !FHotSpot.Active)) return;
     const TColorPainter::TLines lines = painter_.linesToPaint(view, CaretLineOnly);
     if (lines.first <= lines.last) updateRows(lines.first, lines.last);
@@ -116,12 +113,20 @@ void TColorMemo::PaintColors(bool CaretLineOnly) {
 void TColorMemo::paintEvent(QPaintEvent* event) {
     TMemo::paintEvent(event);
     QPainter painter(viewport());
-    painter.setClipRect(event->rect());
-    TShownRows now;
-    TView view(*this, &painter, event->rect(), now);
-    painter_.PaintColors(view, false);
-    repaintOtherChangedRows(now, event->rect());
-    shown_ = std::move(now);
+    const QRect area = event->rect();
+    painter.setClipRect(area);
+    TView view(*this, &painter, area);
+    // The runs of every line the painter colours, and the drawing of those
+    // on the rows being painted.
+    painter_.planRuns(view, false);
+    const std::int64_t first = firstVisibleLine() + std::max(0, area.top()) / rowHeight();
+    const std::int64_t last = firstVisibleLine() + std::max(0, area.bottom()) / rowHeight();
+    const std::int64_t from = std::max<std::int64_t>(lineIndex(first), 0);
+    const std::int64_t next = lineIndex(last + 1);
+    painter_.drawRuns(view, from, next < 0 ? TKeyDescr::kFree : next);
+    std::vector<TKeyDescr> before = std::move(shown_);
+    shown_ = painter_.runs();
+    repaintOtherChangedRows(before, area);
 }
 
 void TColorMemo::Change() {
@@ -143,35 +148,44 @@ void TColorMemo::Change() {
     if (caretLineOnly) PaintColors(true);
 }
 
-void TColorMemo::repaintOtherChangedRows(const TShownRows& now, QRect painted) {
-    // Rows whose runs differ from what the screen shows, outside what this
-    // paint covered, are repainted at the next turn: a range that a new line
-    // closed, a block whose begin scrolled out of the look-back.
-    std::vector<std::int64_t> changed;
-    auto lineOf = [](const TShownRows& rows, std::size_t& i, std::int64_t line) {
-        const std::size_t from = i;
-        while (i < rows.size() && rows[i].line == line) ++i;
-        return std::pair(from, i);
+void TColorMemo::repaintOtherChangedRows(const std::vector<TKeyDescr>& before, QRect painted) {
+    // Runs that this paint found and the last did not, or the other way
+    // round, outside what this paint covered, have their rows repainted at
+    // the next turn: a range that a new line closed, a block whose begin
+    // scrolled out of the look-back. Both lists are in text order.
+    const std::vector<TKeyDescr>& now = shown_;
+    auto same = [](const TKeyDescr& a, const TKeyDescr& b) {
+        return a.StartPos == b.StartPos && a.EndPos == b.EndPos && a.KeyColor == b.KeyColor &&
+               a.KeyPriority == b.KeyPriority && a.KeyEvent == b.KeyEvent;
+    };
+    std::vector<std::pair<std::int64_t, std::int64_t>> changed;
+    auto note = [&](const TKeyDescr& run) {
+        const std::int64_t a = lineFromChar(run.StartPos);
+        const std::int64_t b = lineFromChar(run.EndPos);
+        const int top = posFromChar(lineIndex(a)).y();
+        const QRect rows(0, top, viewport()->width(), int(b - a + 1) * rowHeight());
+        if (!painted.contains(rows)) changed.emplace_back(a, b);
     };
     std::size_t i = 0, j = 0;
-    while (i < now.size() || j < shown_.size()) {
-        const std::int64_t line = std::min(i < now.size() ? now[i].line : INT64_MAX,
-                                           j < shown_.size() ? shown_[j].line : INT64_MAX);
-        const auto [a0, a1] = lineOf(now, i, line);
-        const auto [b0, b1] = lineOf(shown_, j, line);
-        const bool same = a1 - a0 == b1 - b0 && std::equal(now.begin() + std::ptrdiff_t(a0),
-                                                           now.begin() + std::ptrdiff_t(a1),
-                                                           shown_.begin() + std::ptrdiff_t(b0));
-        if (same) continue;
-        const QPoint top = posFromChar(lineIndex(line));
-        if (!painted.contains(QRect(0, top.y(), viewport()->width(), rowHeight())))
-            changed.push_back(line);
+    while (i < now.size() || j < before.size()) {
+        if (j == before.size() || (i < now.size() && now[i].StartPos < before[j].StartPos)) {
+            note(now[i++]);
+        } else if (i == now.size() || before[j].StartPos < now[i].StartPos) {
+            note(before[j++]);
+        } else {
+            if (!same(now[i], before[j])) {
+                note(now[i]);
+                note(before[j]);
+            }
+            ++i;
+            ++j;
+        }
     }
     if (changed.empty()) return;
     QMetaObject::invokeMethod(
         this,
         [this, changed] {
-            for (std::int64_t line : changed) updateRows(line, line);
+            for (const auto& [a, b] : changed) updateRows(a, b);
         },
         Qt::QueuedConnection);
 }

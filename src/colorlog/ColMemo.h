@@ -71,20 +71,7 @@ protected:
 
 private:
     class TView;
-    // One draw call of the painter: its line, where it starts, how long it
-    // is and how it looks. The text itself is the base control's concern.
-    struct TShownRun {
-        std::int64_t line;
-        std::int64_t x;
-        std::size_t length;
-        TColor font;
-        TColor brush;
-        bool underline;
-        bool operator==(const TShownRun&) const = default;
-    };
-    using TShownRows = std::vector<TShownRun>;
-
-    void repaintOtherChangedRows(const TShownRows& now, QRect painted);
+    void repaintOtherChangedRows(const std::vector<TKeyDescr>& before, QRect painted);
     bool hotSpotUnder(QPoint pos, std::string* src) const;
     void setCursorNumber(int number);
     void scrolled(TNotifyEvent& event);
@@ -99,7 +86,7 @@ private:
     std::int64_t FLastLineCount = 0;
     std::int64_t FLastTextEnd = 0;
     int FCursor = 0;
-    // What the painter drew at the last paint, so that a paint finds the rows
-    // whose colours changed without their text.
-    TShownRows shown_;
+    // The runs of the last paint, so that a paint finds the rows whose
+    // colours changed without their text.
+    std::vector<TKeyDescr> shown_;
 };

@@ -46,8 +46,8 @@ TColorPainter::TScan TColorPainter::plan(const TPaintControl& control, bool Care
         const std::int64_t line = s.first + i;
         const std::int64_t index = control.lineIndex(line);
         if (index < 0) break;
-        const TPos p = control.posFromChar(index);
-        if (p.y < 0 || p.y + height >= bottom) {
+        const std::int64_t y = control.lineTop(line);
+        if (y < 0 || y + height >= bottom) {
             s.cut = index;
             break;
         }
@@ -72,24 +72,30 @@ TColorPainter::TLines TColorPainter::linesToPaint(const TPaintControl& control,
 }
 
 void TColorPainter::PaintColors(TPaintControl& control, bool CaretLineOnly) {
+    planRuns(control, CaretLineOnly);
+    drawRuns(control, 0, TKeyDescr::kFree);
+}
+
+void TColorPainter::planRuns(TPaintControl& control, bool CaretLineOnly) {
+    runs_.clear();
+    text_.clear();
     if (!control.canPaint() || (rules_.Count() == 0 && !hotSpot_.Active)) return;
     const std::int64_t selStart = control.selStart();
     const std::int64_t selLength = control.selLength();
-    control.hideCaret();
     rules_.ParseRules();
 
     // Only the stretch from the look-back line to the cut is fetched; the
     // indexes still count over the whole text, from base_.
     const TScan s = plan(control, CaretLineOnly);
     base_ = s.start;
-    const std::string text = control.textRange(s.start, s.cut);
-    const std::int64_t cut = s.start + std::int64_t(text.size());
+    text_ = control.textRange(s.start, s.cut);
+    const std::int64_t cut = s.start + std::int64_t(text_.size());
 
     FKeyList.markAllFree();
     scan_.resetCoveredRange();
     scan_.setTextBase(base_);
-    int next = FindHotSpots(0, text, cut);
-    if (control.wantTabs()) next = FindTabs(next, text);
+    int next = FindHotSpots(0, text_, cut);
+    if (control.wantTabs()) next = FindTabs(next, text_);
     if (RedrawAlways) {
         const std::int64_t lineStart = control.lineIndex(control.lineFromChar(selStart));
         next = write(
@@ -98,7 +104,8 @@ void TColorPainter::PaintColors(TPaintControl& control, bool CaretLineOnly) {
     for (int r = 0; r < rules_.Count(); ++r) {
         TColorRule& rule = rules_[r];
         if (!rule.Enabled) continue;
-        next = rule.FindKeys(scan_, next, text.c_str(), text.c_str(), int(text.size()), FKeyList);
+        next =
+            rule.FindKeys(scan_, next, text_.c_str(), text_.c_str(), int(text_.size()), FKeyList);
     }
     if (selLength > 0)
         next = write(next, {selStart, selStart + selLength - 1, 0, kSelection, false});
@@ -108,10 +115,15 @@ void TColorPainter::PaintColors(TPaintControl& control, bool CaretLineOnly) {
     // what is both covered and fetched, so their number follows the view.
     const std::int64_t from = std::max(scan_.MinPos(), base_);
     const std::int64_t to = std::min(scan_.MaxPos(), cut - 1);
-    if (scan_.MinPos() >= 0 && to >= from) {
-        fillAndMerge(from, to);
-        draw(control, text);
-    }
+    if (scan_.MinPos() >= 0 && to >= from) fillAndMerge(from, to);
+    for (int i = 0; i < FKeyList.Count() && !isFree(FKeyList[i]); ++i) runs_.push_back(FKeyList[i]);
+}
+
+void TColorPainter::drawRuns(TPaintControl& control, std::int64_t from, std::int64_t to) {
+    if (runs_.empty()) return;
+    control.hideCaret();
+    for (const TKeyDescr& run : runs_)
+        if (run.EndPos >= from && run.StartPos < to) draw(control, text_, run);
     control.showCaret();
 }
 
@@ -188,36 +200,33 @@ void TColorPainter::fillAndMerge(std::int64_t from, std::int64_t to) {
     if (out < FKeyList.Count()) FKeyList[out].StartPos = TKeyDescr::kFree;
 }
 
-void TColorPainter::draw(TPaintControl& control, const std::string& text) {
+void TColorPainter::draw(TPaintControl& control, const std::string& text, const TKeyDescr& run) {
     const TColor background = control.color();
     auto piece = [&](std::int64_t a, std::int64_t b) {  // chars [a, b] of the fetched text
         if (b < a) return std::string_view();
         return std::string_view(text).substr(std::size_t(a - base_), std::size_t(b - a + 1));
     };
-    for (int i = 0; i < FKeyList.Count() && !isFree(FKeyList[i]); ++i) {
-        const TKeyDescr& run = FKeyList[i];
-        if (run.StartPos < 0) continue;
-        const TPos P = control.posFromChar(run.StartPos);
-        if (run.EndPos == TKeyDescr::kFree || run.KeyPriority >= kSelection) continue;
-        const TPos E = control.posFromChar(run.EndPos);
-        if (E.y > P.y) {
-            drawRows(control, text, run, P, E);
-            continue;
-        }
-        const std::string_view t = piece(run.StartPos, run.EndPos);
-        if (run.KeyEvent && OnDrawKey) {
-            const std::int64_t lh = control.lineHeight();
-            OnDrawKey(control, std::string(t), {P.x, P.y, P.x + control.textWidth(t), P.y + lh},
-                      control.fontColor());
-        } else if (run.KeyPriority == kHotSpotMarker) {
-            control.textOut(P, t, run.KeyColor, run.KeyColor, false);
-        } else if (run.KeyPriority == kHotSpotText) {
-            control.textOut(P, t, run.KeyColor, background, hotSpot_.Underlined);
-        } else {
-            std::string_view shown = t;
-            if (shown.size() >= 2 && shown.ends_with("\r\n")) shown.remove_suffix(2);
-            control.textOut(P, shown, run.KeyColor, background, false);
-        }
+    if (run.StartPos < 0) return;
+    const TPos P = control.posFromChar(run.StartPos);
+    if (run.EndPos == TKeyDescr::kFree || run.KeyPriority >= kSelection) return;
+    const TPos E = control.posFromChar(run.EndPos);
+    if (E.y > P.y) {
+        drawRows(control, text, run, P, E);
+        return;
+    }
+    const std::string_view t = piece(run.StartPos, run.EndPos);
+    if (run.KeyEvent && OnDrawKey) {
+        const std::int64_t lh = control.lineHeight();
+        OnDrawKey(control, std::string(t), {P.x, P.y, P.x + control.textWidth(t), P.y + lh},
+                  control.fontColor());
+    } else if (run.KeyPriority == kHotSpotMarker) {
+        control.textOut(P, t, run.KeyColor, run.KeyColor, false);
+    } else if (run.KeyPriority == kHotSpotText) {
+        control.textOut(P, t, run.KeyColor, background, hotSpot_.Underlined);
+    } else {
+        std::string_view shown = t;
+        if (shown.size() >= 2 && shown.ends_with("\r\n")) shown.remove_suffix(2);
+        control.textOut(P, shown, run.KeyColor, background, false);
     }
 }
 

@@ -45,6 +45,9 @@ public:
     virtual std::int64_t lineFromChar(std::int64_t ch) const = 0;
     // The character's cell; a negative y: above the view, or no such character.
     virtual TPos posFromChar(std::int64_t ch) const = 0;
+    // The top of a line's first row: what posFromChar of its first character
+    // says, where the control can answer it more cheaply.
+    virtual std::int64_t lineTop(std::int64_t line) const { return posFromChar(lineIndex(line)).y; }
     virtual std::int64_t clientBottom() const = 0;
     virtual int lineHeight() const = 0;
     virtual std::int64_t selStart() const = 0;
@@ -92,6 +95,13 @@ public:
     // Colours the fully visible lines, or with CaretLineOnly the caret's line
     // only (and the look-back lines above it).
     void PaintColors(TPaintControl& control, bool CaretLineOnly);
+    // PaintColors in two halves, for a view that paints a part of itself at
+    // a time: the runs of the lines it would colour, then the drawing of
+    // those runs that touch the characters [from, to).
+    void planRuns(TPaintControl& control, bool CaretLineOnly);
+    void drawRuns(TPaintControl& control, std::int64_t from, std::int64_t to);
+    // The runs of the last plan, in text order.
+    const std::vector<TKeyDescr>& runs() const { return runs_; }
     // The lines that PaintColors(CaretLineOnly) would scan: the look-back
     // line and the last line before the cut; empty (first > last) when none.
     struct TLines {
@@ -116,7 +126,7 @@ private:
     int FindTabs(int Index, const std::string& text);
     int write(int Index, const TKeyDescr& d);
     void fillAndMerge(std::int64_t from, std::int64_t to);
-    void draw(TPaintControl& control, const std::string& text);
+    void draw(TPaintControl& control, const std::string& text, const TKeyDescr& run);
     void drawRows(TPaintControl& control, const std::string& text, const TKeyDescr& run, TPos P,
                   TPos E);
 
@@ -125,5 +135,7 @@ private:
     TScanState& scan_;
     TKeyDescrList& FKeyList;
     std::vector<TColorCell> FCells;
+    std::vector<TKeyDescr> runs_;
+    std::string text_;       // the fetched stretch of the last plan
     std::int64_t base_ = 0;  // index of the fetched text's first character
 };
