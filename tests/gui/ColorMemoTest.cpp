@@ -262,3 +262,33 @@ TEST_F(ColorMemoPixels, AnIdleViewIsNotPaintedAgain) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ColorMemoPixels, ScrollBarsRaiseTheirEventsAndNavigationCollapsesTheSelection) {
+    for (int i = 0; i < 200; ++i)
+        memo->appendLine("ERROR: a rather long line number " + std::to_string(i) +
+                         std::string(100, '.'));
+    show();
+    int vertical = 0, horizontal = 0;
+    memo->OnVScroll = [&](TColorMemo* sender) {
+        EXPECT_EQ(sender, memo);
+        ++vertical;
+    };
+    memo->OnHScroll = [&](TColorMemo*) { ++horizontal; };
+    memo->verticalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepSub);
+    memo->horizontalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    QTest::qWait(20);
+    EXPECT_EQ(vertical, 1);
+    EXPECT_EQ(horizontal, 1);
+
+    // Left with a selection: first collapsed to its end, then moved from there.
+    memo->setFocus();
+    memo->setSelStart(3);
+    memo->setSelLength(5);
+    QTest::keyClick(memo, Qt::Key_Left);
+    EXPECT_EQ(memo->SelLength(), 0);
+    EXPECT_EQ(memo->SelStart(), 7);
+}
+
+}  // namespace

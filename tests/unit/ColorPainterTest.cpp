@@ -247,6 +247,18 @@ TEST_F(Painter, OnDrawIsNotRaisedWithoutAnArray) {
     EXPECT_EQ(raised, 1);
 }
 
+TEST_F(Painter, AOneRowPieceIsDrawnWithoutItsLineBreak) {
+    TColorRule& r = rules.Add();
+    r.KeyDrawingType = dtEventDraw;
+    scan.setColorLimMax(2);
+    scan.OnDraw = [&](TColorRule*, const char*, std::span<TKeyDescr> a, int& count) {
+        a[0] = {0, 5, clLime, 0, false};  // "abcd" and the CR LF after it
+        count = 1;
+    };
+    control.lines = {"abcd", "efgh"};
+    EXPECT_EQ(paint(), (Draws{at(0, 0, "abcd", clLime)}));
+}
+
 TEST_F(Painter, CaretLineOnlyScansTheCaretsLineAndItsLookBack) {
     tail("E;red").KeyMaxHeight = 2;
     control.lines = {"E0", "E1", "E2", "E3"};
