@@ -159,11 +159,14 @@ void TColorMemo::repaintOtherChangedRows(const std::vector<TKeyDescr>& before, Q
                a.KeyPriority == b.KeyPriority && a.KeyEvent == b.KeyEvent;
     };
     std::vector<std::pair<std::int64_t, std::int64_t>> changed;
+    const std::int64_t top = firstVisibleLine();
+    const std::int64_t bottom = top + visibleRowCount();
     auto note = [&](const TKeyDescr& run) {
-        const std::int64_t a = lineFromChar(run.StartPos);
-        const std::int64_t b = lineFromChar(run.EndPos);
-        const int top = posFromChar(lineIndex(a)).y();
-        const QRect rows(0, top, viewport()->width(), int(b - a + 1) * rowHeight());
+        const std::int64_t a = std::max(lineFromChar(run.StartPos), top);
+        const std::int64_t b = std::min(lineFromChar(run.EndPos), bottom);
+        if (b < a) return;  // off the view: a run that scrolled out, say
+        const QRect rows(0, int(a - top) * rowHeight(), viewport()->width(),
+                         int(b - a + 1) * rowHeight());
         if (!painted.contains(rows)) changed.emplace_back(a, b);
     };
     std::size_t i = 0, j = 0;

@@ -107,9 +107,7 @@ void TColorPainter::planRuns(TPaintControl& control, bool CaretLineOnly) {
         next =
             rule.FindKeys(scan_, next, text_.c_str(), text_.c_str(), int(text_.size()), FKeyList);
     }
-    if (selLength > 0)
-        next = write(next, {selStart, selStart + selLength - 1, 0, kSelection, false});
-    (void)next;
+    if (selLength > 0) write(next, {selStart, selStart + selLength - 1, 0, kSelection, false});
 
     // Nothing outside the fetched text can be drawn: the cells cover only
     // what is both covered and fetched, so their number follows the view.
@@ -123,7 +121,7 @@ void TColorPainter::drawRuns(TPaintControl& control, std::int64_t from, std::int
     if (runs_.empty()) return;
     control.hideCaret();
     for (const TKeyDescr& run : runs_)
-        if (run.EndPos >= from && run.StartPos < to) draw(control, text_, run);
+        if (run.EndPos >= from && run.StartPos < to) draw(control, run);
     control.showCaret();
 }
 
@@ -200,18 +198,20 @@ void TColorPainter::fillAndMerge(std::int64_t from, std::int64_t to) {
     if (out < FKeyList.Count()) FKeyList[out].StartPos = TKeyDescr::kFree;
 }
 
-void TColorPainter::draw(TPaintControl& control, const std::string& text, const TKeyDescr& run) {
+std::string_view TColorPainter::piece(std::int64_t a, std::int64_t b) const {
+    a = std::max(a, base_);
+    if (b < a) return {};
+    return std::string_view(text_).substr(std::size_t(a - base_), std::size_t(b - a + 1));
+}
+
+void TColorPainter::draw(TPaintControl& control, const TKeyDescr& run) {
     const TColor background = control.color();
-    auto piece = [&](std::int64_t a, std::int64_t b) {  // chars [a, b] of the fetched text
-        if (b < a) return std::string_view();
-        return std::string_view(text).substr(std::size_t(a - base_), std::size_t(b - a + 1));
-    };
     if (run.StartPos < 0) return;
     const TPos P = control.posFromChar(run.StartPos);
     if (run.EndPos == TKeyDescr::kFree || run.KeyPriority >= kSelection) return;
     const TPos E = control.posFromChar(run.EndPos);
     if (E.y > P.y) {
-        drawRows(control, text, run, P, E);
+        drawRows(control, run, P, E);
         return;
     }
     const std::string_view t = piece(run.StartPos, run.EndPos);
@@ -230,17 +230,11 @@ void TColorPainter::draw(TPaintControl& control, const std::string& text, const 
     }
 }
 
-void TColorPainter::drawRows(TPaintControl& control, const std::string& text, const TKeyDescr& run,
-                             TPos P, TPos E) {
+void TColorPainter::drawRows(TPaintControl& control, const TKeyDescr& run, TPos P, TPos E) {
     // A run over several display rows is drawn row by row as plain text. A
     // row above the view is passed over rather than ending the run, so the
     // visible part of a range that began higher up is coloured too.
     const TColor background = control.color();
-    auto piece = [&](std::int64_t a, std::int64_t b) {
-        a = std::max(a, base_);
-        if (b < a) return std::string_view();
-        return std::string_view(text).substr(std::size_t(a - base_), std::size_t(b - a + 1));
-    };
     std::int64_t line = control.lineFromChar(run.StartPos);
     const std::int64_t firstStart = control.lineIndex(line);
     const std::int64_t firstEnd = firstStart + control.lineLength(run.StartPos) - 1;

@@ -126,9 +126,10 @@ private:
     int FindTabs(int Index, const std::string& text);
     int write(int Index, const TKeyDescr& d);
     void fillAndMerge(std::int64_t from, std::int64_t to);
-    void draw(TPaintControl& control, const std::string& text, const TKeyDescr& run);
-    void drawRows(TPaintControl& control, const std::string& text, const TKeyDescr& run, TPos P,
-                  TPos E);
+    void draw(TPaintControl& control, const TKeyDescr& run);
+    void drawRows(TPaintControl& control, const TKeyDescr& run, TPos P, TPos E);
+    // Characters [a, b] of the fetched text; empty when b < a.
+    std::string_view piece(std::int64_t a, std::int64_t b) const;
 
     TDrawRules& rules_;
     const THotSpot& hotSpot_;

@@ -20,32 +20,34 @@ std::string_view beforeNul(std::string_view value) {
     return value.substr(0, value.find('\0'));
 }
 
-// Of `names`, those that spell `name` in any letter case, the exact
-// spelling first; the order of the others is kept.
-template <typename Names>
-std::vector<std::string> spellingsOf(const Names& names, std::string_view name) {
+// Of the names that `eachName` hands out, those that spell `name` in any
+// letter case, the exact spelling first; the order of the others is kept.
+// Only the matches are copied: expand asks once per reference.
+template <typename EachName>
+std::vector<std::string> spellingsOf(EachName eachName, std::string_view name) {
     std::vector<std::string> found;
-    for (std::string_view candidate : names) {
-        if (!equalsIgnoringCase(candidate, name)) continue;
+    eachName([&](std::string_view candidate) {
+        if (!equalsIgnoringCase(candidate, name)) return;
         if (candidate == name)
             found.insert(found.begin(), std::string(candidate));
         else
             found.emplace_back(candidate);
-    }
+    });
     return found;
 }
 
-std::vector<std::string_view> processNames() {
-    std::vector<std::string_view> names;
-    for (char** e = environ; e && *e; ++e)
-        if (const char* eq = std::strchr(*e, '=')) names.emplace_back(*e, std::size_t(eq - *e));
-    return names;
+auto processNames() {
+    return [](auto visit) {
+        for (char** e = environ; e && *e; ++e)
+            if (const char* eq = std::strchr(*e, '='))
+                visit(std::string_view(*e, std::size_t(eq - *e)));
+    };
 }
 
-std::vector<std::string_view> memoryNames(const TMemoryEnvironment::Entries& entries) {
-    std::vector<std::string_view> names;
-    for (const auto& [name, value] : entries) names.push_back(name);
-    return names;
+auto memoryNames(const TMemoryEnvironment::Entries& entries) {
+    return [&entries](auto visit) {
+        for (const auto& entry : entries) visit(std::string_view(entry.first));
+    };
 }
 
 }  // namespace

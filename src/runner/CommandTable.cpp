@@ -1,6 +1,5 @@
 // The command table: names, the order of their tests, handlers and the
 // quick help, in one place.
-#include <algorithm>
 #include <array>
 
 #include "runner/Commands.h"

@@ -43,6 +43,11 @@ protected:
         form->Timer1->setEnabled(false);
     }
     void tick() { emit form->Timer1->OnTimer(); }
+    // "Run now", with the new run's pump driven by hand as well.
+    void runNow() {
+        form->Runnow1->trigger();
+        form->Timer1->setEnabled(false);
+    }
 };
 
 TEST_F(Window, ComponentsHaveTheirDesignedSettings) {
@@ -202,8 +207,7 @@ TEST_F(Window, RunNowStartsTheScriptAgainFromItsFirstLine) {
     makeForm({path});
     showWithoutTicks();
     tick();
-    form->Runnow1->trigger();
-    form->Timer1->setEnabled(false);
+    runNow();
     tick();
     EXPECT_EQ(logLines(),
               (Lines{"Pimbrel start...", path, "first", "Pimbrel start...", path, "first"}));
@@ -242,8 +246,7 @@ TEST_F(Window, ALinuxScriptIsToldOncePerRunThatItsLinesEndInLfAlone) {
     makeForm({path});
     showWithoutTicks();
     tick();
-    form->Runnow1->trigger();
-    form->Timer1->setEnabled(false);
+    runNow();
     tick();
     EXPECT_EQ(logLines(),
               (Lines{"Pimbrel start...", path, note, "a", "Pimbrel start...", path, note, "a"}));

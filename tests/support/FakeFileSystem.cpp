@@ -264,19 +264,26 @@ bool FakeFileSystem::createFile(const std::string& path, int& error) {
     return true;
 }
 
-bool FakeFileSystem::append(const std::string& path, std::string_view bytes, int& error) {
-    if (injected(Op::append, path, error)) return false;
-    Place place;
-    if (!locate(path, place, error)) return false;
+FakeFileSystem::Node* FakeFileSystem::writableFile(const std::string& path, Place& place,
+                                                   int& error) const {
+    if (!locate(path, place, error)) return nullptr;
     Node* node = place.node;
     if (!node) {
         error = ENOENT;
-        return false;
+        return nullptr;
     }
     if (node->kind == Node::Kind::folder || node->readOnly) {
         error = node->kind == Node::Kind::folder ? EISDIR : EACCES;
-        return false;
+        return nullptr;
     }
+    return node;
+}
+
+bool FakeFileSystem::append(const std::string& path, std::string_view bytes, int& error) {
+    if (injected(Op::append, path, error)) return false;
+    Place place;
+    Node* node = writableFile(path, place, error);
+    if (!node) return false;
     if (node->kind == Node::Kind::system) {
         error = ENXIO;
         return false;
@@ -294,16 +301,7 @@ bool FakeFileSystem::append(const std::string& path, std::string_view bytes, int
 bool FakeFileSystem::deleteFile(const std::string& path, int& error) {
     if (injected(Op::deleteFile, path, error)) return false;
     Place place;
-    if (!locate(path, place, error)) return false;
-    Node* node = place.node;
-    if (!node) {
-        error = ENOENT;
-        return false;
-    }
-    if (node->kind == Node::Kind::folder || node->readOnly) {
-        error = node->kind == Node::Kind::folder ? EISDIR : EACCES;
-        return false;
-    }
+    if (!writableFile(path, place, error)) return false;
     place.folder->children.erase(place.name);
     place.folder->time = now_;
     removed_.push_back(place.absolute);

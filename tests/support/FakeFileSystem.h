@@ -82,6 +82,9 @@ private:
 
     std::string absolute(const std::string& path) const;
     bool locate(const std::string& path, Place& place, int& error) const;
+    // The existing file at `path` that may be changed: null with ENOENT when
+    // nothing is there, EISDIR for a folder, EACCES for a read-only file.
+    Node* writableFile(const std::string& path, Place& place, int& error) const;
     Node* find(const std::string& path) const;
     Node* makeParents(const std::string& path, std::string& name);
     bool injected(Op op, const std::string& path, int& error);
