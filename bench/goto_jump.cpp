@@ -16,6 +16,7 @@
 #include "platform/Clock.h"
 #include "platform/Dialogs.h"
 #include "platform/Environment.h"
+#include "platform/FileLayer.h"
 #include "platform/PosixFileSystem.h"
 #include "platform/TextFile.h"
 #include "platform/Timer.h"
@@ -49,7 +50,8 @@ int main(int argc, char** argv) {
 
     platform::TScriptedDialogs dialogs;
     platform::TMemoryEnvironment env;
-    platform::TPosixFileSystem files;
+    platform::TPosixFileSystem disk;
+    platform::TFileLayer files(disk);
     TForm1 form(platform::TCommandLine{"/usr/bin/pimbrel", {path}},
                 {dialogs, env, platform::systemClock(), files});
     form.show();

@@ -15,6 +15,7 @@
 #include "platform/Dialogs.h"
 #include "platform/Environment.h"
 #include "platform/Errors.h"
+#include "platform/FileLayer.h"
 #include "platform/OutputStream.h"
 #include "platform/PosixFileSystem.h"
 #include "platform/Screen.h"
@@ -95,7 +96,8 @@ int main(int argc, char** argv) {
 
     platform::TCommandLine commandLine{platform::programPath(), options.args};
     if (commandLine.programPath.empty()) commandLine.programPath = argv[0];
-    platform::TPosixFileSystem files;
+    platform::TPosixFileSystem disk;
+    platform::TFileLayer files(disk);
     TForm1 Form1(commandLine, {*dialogs, environment, platform::systemClock(), files});
     if (qtDialogs) qtDialogs->setParent(&Form1);
     QObject::connect(&Form1, &TForm1::closed, &app, [&app](int code) {

@@ -45,6 +45,12 @@ std::string TQtDialogs::inputBox(const std::string& caption, const std::string& 
     return run(box) == QDialog::Accepted ? toBytes(box.textValue()) : initial;
 }
 
+void TQtDialogs::errorBox(const std::string& text, const std::string& caption) {
+    QMessageBox box(QMessageBox::Critical, fromBytes(caption), fromBytes(text), QMessageBox::Ok,
+                    parent_);
+    run(box);
+}
+
 void TQtDialogs::abandon() {
     // Innermost first: each box's exec() returns when control is back at it.
     for (auto it = open_.rbegin(); it != open_.rend(); ++it)
@@ -64,6 +70,10 @@ std::string TConsoleDialogs::inputBox(const std::string& caption, const std::str
     if (input_.isTerminal()) standardError().write(caption + ": " + prompt + " ");
     auto line = input_.waitLine();
     return line ? *line : initial;
+}
+
+void TConsoleDialogs::errorBox(const std::string& text, const std::string& caption) {
+    standardError().writeLine(caption + ": " + text);
 }
 
 void TConsoleDialogs::abandon() {
@@ -104,6 +114,10 @@ std::string TScriptedDialogs::inputBox(const std::string& caption, const std::st
     bool answered = false;
     Answer a = next(caption, prompt, answered);
     return a.confirmed ? a.text : initial;
+}
+
+void TScriptedDialogs::errorBox(const std::string& text, const std::string& caption) {
+    errors_.push_back(caption + ": " + text);
 }
 
 void TScriptedDialogs::abandon() {

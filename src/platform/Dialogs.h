@@ -24,6 +24,8 @@ public:
     // The text the user confirmed, or `initial` when the box was cancelled.
     virtual std::string inputBox(const std::string& caption, const std::string& prompt,
                                  const std::string& initial) = 0;
+    // A failure the run cannot go on from, until the user has read it.
+    virtual void errorBox(const std::string& text, const std::string& caption) = 0;
     // Closes every box open now: each open call returns at once (No, or its
     // initial text), and the user's next answer goes to the next box asked.
     virtual void abandon() = 0;
@@ -37,6 +39,7 @@ public:
     bool askYesNo(const std::string& text, const std::string& caption) override;
     std::string inputBox(const std::string& caption, const std::string& prompt,
                          const std::string& initial) override;
+    void errorBox(const std::string& text, const std::string& caption) override;
     void abandon() override;
 
 private:
@@ -46,13 +49,14 @@ private:
 };
 
 // The user's side on a terminal: one line of standard input per question,
-// prompts on standard error.
+// prompts and errors on standard error.
 class TConsoleDialogs : public TDialogs {
 public:
     explicit TConsoleDialogs(TStdinLines& input) : input_(input) {}
     bool askYesNo(const std::string& text, const std::string& caption) override;
     std::string inputBox(const std::string& caption, const std::string& prompt,
                          const std::string& initial) override;
+    void errorBox(const std::string& text, const std::string& caption) override;
     void abandon() override;
 
 private:
@@ -60,7 +64,8 @@ private:
 };
 
 // Answers given in advance, for tests. Each answer may keep the box open for
-// a while, so that a test can let timers fire behind it.
+// a while, so that a test can let timers fire behind it. Error boxes take no
+// answer: they are recorded and closed at once.
 class TScriptedDialogs : public TDialogs {
 public:
     struct Answer {
@@ -78,10 +83,13 @@ public:
     int abandoned() const { return abandoned_; }
     const std::string& lastText() const { return lastText_; }
     const std::string& lastCaption() const { return lastCaption_; }
+    // The texts of the error boxes shown, each with its caption before ": ".
+    const std::vector<std::string>& errorsShown() const { return errors_; }
 
     bool askYesNo(const std::string& text, const std::string& caption) override;
     std::string inputBox(const std::string& caption, const std::string& prompt,
                          const std::string& initial) override;
+    void errorBox(const std::string& text, const std::string& caption) override;
     void abandon() override;
 
 private:
@@ -92,6 +100,7 @@ private:
     std::vector<QEventLoop*> open_;
     int abandoned_ = 0;
     std::string lastText_, lastCaption_;
+    std::vector<std::string> errors_;
 };
 
 }  // namespace platform

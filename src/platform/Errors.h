@@ -15,4 +15,9 @@ public:
 // The system's text for an errno value.
 std::string systemMessage(int code);
 
+// The old platform's wording of a failed file operation, with its full stop:
+// "File not found.", "File access denied.", "Disk full."...; other codes as
+// "I/O error " with the number and the system's text in brackets.
+std::string ioErrorText(int code);
+
 }  // namespace platform

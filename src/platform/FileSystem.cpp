@@ -80,6 +80,11 @@ void sortSearchOrder(std::vector<TFileInfo>& entries) {
     });
 }
 
+bool TFileSystem::append(const std::string& path, std::string_view bytes, int& error) {
+    std::unique_ptr<TAppendFile> file = openAppend(path, error);
+    return file && file->writeAndClose(bytes, error);
+}
+
 bool isHiddenName(std::string_view name) {
     return !name.empty() && name[0] == '.' && name != "." && name != "..";
 }

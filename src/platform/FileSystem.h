@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <ctime>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,6 +27,18 @@ struct TFileInfo {
     // search does (see packTime).
     std::uint32_t time = 0;
     std::uint64_t size = 0;  // full size, never cut to 32 bits; 0 for folders and system entries
+};
+
+// An existing file held open to have bytes added at its end. Closing it
+// without writeAndClose adds nothing.
+class TAppendFile {
+public:
+    virtual ~TAppendFile() = default;
+    // Adds `bytes` at the end and closes the file: all of them or none. After
+    // a failed write the file is cut back to its old size, so it reads as
+    // before. False with the write's or the close's error (ENOSPC, EFBIG,
+    // EIO...). Once only.
+    virtual bool writeAndClose(std::string_view bytes, int& error) = 0;
 };
 
 // Every call returns true on success, or false with `error` set to an errno
@@ -55,11 +68,13 @@ public:
     // missing.
     virtual bool createFile(const std::string& path, int& error) = 0;
 
-    // Adds `bytes` at the end of an existing file: all of them or none. After
-    // a failed write the file is cut back to its old size, so it reads as
-    // before. False with ENOENT for a missing file (nothing is created),
-    // EISDIR, EACCES, or the write's error (ENOSPC, EFBIG...).
-    virtual bool append(const std::string& path, std::string_view bytes, int& error) = 0;
+    // Opens an existing file for adding at its end. Null with ENOENT for a
+    // missing file (nothing is created), EISDIR, EACCES, ENXIO for a fifo
+    // without a reader.
+    virtual std::unique_ptr<TAppendFile> openAppend(const std::string& path, int& error) = 0;
+
+    // openAppend, then writeAndClose.
+    bool append(const std::string& path, std::string_view bytes, int& error);
 
     // Deletes a file or a system entry. False with EISDIR for a folder,
     // EACCES for a read-only file, ENOENT when nothing is there.

@@ -40,6 +40,11 @@ public:
     TFd& operator=(const TFd&) = delete;
     int get() const { return fd_; }
     bool valid() const { return fd_ >= 0; }
+    int release() {
+        int fd = fd_;
+        fd_ = -1;
+        return fd;
+    }
     // Closes now, for the callers that must know whether the last writes
     // reached the file (NFS reports them only here): 0 or an errno value.
     int close() {
@@ -130,6 +135,30 @@ int writeAll(int fd, const char* bytes, std::size_t count) {
     }
     return 0;
 }
+
+class TPosixAppendFile final : public TAppendFile {
+public:
+    TPosixAppendFile(int fd, const struct stat& st) : fd_(fd), st_(st) {}
+    bool writeAndClose(std::string_view bytes, int& error) override {
+        if (int e = writeAll(fd_.get(), bytes.data(), bytes.size())) {
+            // Back to its size at the open. Only a regular file can be cut
+            // back; a pipe or device keeps what it was given.
+            if (S_ISREG(st_.st_mode)) retry([&] { return ::ftruncate(fd_.get(), st_.st_size); });
+            error = e;
+            fd_.close();
+            return false;
+        }
+        if (int e = fd_.close()) {
+            error = e;
+            return false;
+        }
+        return true;
+    }
+
+private:
+    TFd fd_;
+    struct stat st_;
+};
 
 // Falls back to read and write where the kernel cannot copy between these
 // two files itself; the file offsets carry on from wherever it stopped.
@@ -251,27 +280,16 @@ bool TPosixFileSystem::createFile(const std::string& path, int& error) {
     return true;
 }
 
-bool TPosixFileSystem::append(const std::string& path, std::string_view bytes, int& error) {
-    if (refuseIfReadOnly(path, error)) return false;
+std::unique_ptr<TAppendFile> TPosixFileSystem::openAppend(const std::string& path, int& error) {
+    if (refuseIfReadOnly(path, error)) return nullptr;
     TFd fd(openForWriting(path, O_WRONLY | O_APPEND, error));
-    if (!fd.valid()) return false;
+    if (!fd.valid()) return nullptr;
     struct stat st {};
     if (::fstat(fd.get(), &st) != 0) {
         error = errno;
-        return false;
+        return nullptr;
     }
-    if (int e = writeAll(fd.get(), bytes.data(), bytes.size())) {
-        // Only a regular file can be cut back; a pipe or device keeps what
-        // it was given.
-        if (S_ISREG(st.st_mode)) retry([&] { return ::ftruncate(fd.get(), st.st_size); });
-        error = e;
-        return false;
-    }
-    if (int e = fd.close()) {
-        error = e;
-        return false;
-    }
-    return true;
+    return std::make_unique<TPosixAppendFile>(fd.release(), st);
 }
 
 bool TPosixFileSystem::deleteFile(const std::string& path, int& error) {

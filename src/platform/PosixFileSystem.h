@@ -31,7 +31,7 @@ public:
                 int& error) override;
     bool stat(const std::string& path, TFileInfo& info, int& error) override;
     bool createFile(const std::string& path, int& error) override;
-    bool append(const std::string& path, std::string_view bytes, int& error) override;
+    std::unique_ptr<TAppendFile> openAppend(const std::string& path, int& error) override;
     bool deleteFile(const std::string& path, int& error) override;
     bool makeFolder(const std::string& path, int& error) override;
     bool removeFolder(const std::string& path, int& error) override;

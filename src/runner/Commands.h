@@ -51,5 +51,12 @@ bool cmdGoto(TForm1& Form, TScriptLine& Line);
 bool cmdLabel(TForm1& Form, TScriptLine& Line);
 bool cmdPause(TForm1& Form, TScriptLine& Line);
 bool cmdRepeat(TForm1& Form, TScriptLine& Line);
+// CREATE, WRITE, DEL, MAKEDIR, DELDIR, GOTODIR (FileCommands.cpp)
+bool cmdCreate(TForm1& Form, TScriptLine& Line);
+bool cmdWrite(TForm1& Form, TScriptLine& Line);
+bool cmdDel(TForm1& Form, TScriptLine& Line);
+bool cmdMakedir(TForm1& Form, TScriptLine& Line);
+bool cmdDeldir(TForm1& Form, TScriptLine& Line);
+bool cmdGotodir(TForm1& Form, TScriptLine& Line);
 // ICON (TrayIcon.cpp)
 bool cmdIcon(TForm1& Form, TScriptLine& Line);

@@ -13,6 +13,7 @@
 
 #include "colorlog/ColMemo.h"
 #include "platform/Dialogs.h"
+#include "platform/FileLayer.h"
 #include "platform/Panel.h"
 #include "platform/Screen.h"
 #include "platform/Timer.h"
@@ -32,6 +33,8 @@ TForm1::TForm1(platform::TCommandLine commandLine, TRunnerServices services, QWi
     : QWidget(parent), commandLine_(std::move(commandLine)), services_(services) {
     setupComponents();
     FormCreate();
+    scriptPath_ = services_.files.anchored(commandLine_.ParamCount() > 0 ? commandLine_.ParamStr(1)
+                                                                         : defaultScript());
 }
 
 TForm1::~TForm1() = default;

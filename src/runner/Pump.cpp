@@ -4,6 +4,7 @@
 
 #include "platform/Dialogs.h"
 #include "platform/Errors.h"
+#include "platform/FileLayer.h"
 #include "platform/Timer.h"
 #include "runner/Unit1.h"
 
@@ -21,12 +22,7 @@ void TForm1::FormShow() {
     log(name);
     if (commandLine_.ParamCount() == 0) {
         log("ERROR: There are no parameters found");
-        // The default script sits beside the program: its path with ".pmb"
-        // in place of its extension, or appended when it has none.
-        const std::string& self = commandLine_.programPath;
-        int slash = rpos(self, '/');
-        int dot = rpos(self, '.');
-        name = (dot > slash ? self.substr(0, std::size_t(dot - 1)) : self) + ".pmb";
+        name = defaultScript();
         log("Try to find " + name);
     }
     if (name == "/?") {
@@ -39,7 +35,9 @@ void TForm1::FormShow() {
         state_.Waiting = false;
         return;
     }
-    if (!state_.ScriptFile.open(name)) {
+    // The file named at the start, wherever GOTODIR has gone since; its
+    // letter case is looked up again, as the file may be new.
+    if (!state_.ScriptFile.open(services_.files.resolve(scriptPath_))) {
         const std::string& self = commandLine_.programPath;
         log("ERROR: Can not find " + name);
         log("NOTE: Type \"" + self.substr(std::size_t(rpos(self, '/'))) +
@@ -55,6 +53,15 @@ void TForm1::FormShow() {
     state_.Ready = true;
     state_.Finished = false;
     state_.Waiting = false;
+}
+
+std::string TForm1::defaultScript() const {
+    // Beside the program: its path with ".pmb" in place of its extension,
+    // or appended when it has none.
+    const std::string& self = commandLine_.programPath;
+    int slash = rpos(self, '/');
+    int dot = rpos(self, '.');
+    return (dot > slash ? self.substr(0, std::size_t(dot - 1)) : self) + ".pmb";
 }
 
 void TForm1::startRun() {
@@ -108,6 +115,17 @@ void TForm1::haltRun() {
     state_.Ready = false;
     halted_ = true;
     log("Script halt");
+    emit halted();
+}
+
+void TForm1::haltOnIoError(int error) {
+    const unsigned run = runId_;
+    services_.dialogs.errorBox(platform::ioErrorText(error), "Pimbrel");
+    // "Run now", the repeat or "Exit" came while the box was open: the run
+    // this error belonged to is gone.
+    if (run != runId_) return;
+    state_.Ready = false;
+    halted_ = true;
     emit halted();
 }
 

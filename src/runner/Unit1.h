@@ -24,7 +24,7 @@ namespace platform {
 class TClock;
 class TDialogs;
 class TEnvironment;
-class TFileSystem;
+class TFileLayer;
 class TPanel;
 class TTimer;
 }  // namespace platform
@@ -42,7 +42,7 @@ struct TRunnerServices {
     platform::TDialogs& dialogs;
     platform::TEnvironment& environment;
     const platform::TClock& clock;
-    platform::TFileSystem& files;
+    platform::TFileLayer& files;
 };
 
 class TForm1 : public QWidget {
@@ -86,6 +86,10 @@ public:
     void offerButton1(const char* caption);
     // The run stops for good at this line: "Script halt".
     void haltRun();
+    // A file operation failed in a way no script line tests for: an error
+    // box with the failure, then the run stops at this line with no more
+    // log lines.
+    void haltOnIoError(int error);
     // Closes the window; the program then ends with this status.
     void closeWith(int exitCode);
     int exitCode() const { return exitCode_; }
@@ -141,12 +145,16 @@ private:
     void setupComponents();
     void setupIconMenu();
     void startRun();
+    std::string defaultScript() const;
     // Tells the user once per run that the script's lines end in LF alone.
     void noteLfLineEnds();
 
     platform::TCommandLine commandLine_;
     TRunnerServices services_;
     TRunState state_;
+    // The script as named at the start, made absolute then: every run opens
+    // this file.
+    std::string scriptPath_;
     std::vector<std::function<void(std::string_view)>> logSinks_;
     int exitCode_ = 0;
     bool closing_ = false;

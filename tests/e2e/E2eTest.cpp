@@ -7,9 +7,20 @@
 //   NAME.in      standard input
 //   NAME.status  the expected exit status (default 0)
 //   NAME.env     VAR=VALUE lines added to the environment
-// In .args and .out, @SCRIPT@ is the script's path, @SCRIPTDIR@ its folder
-// with a final "/", @EXE@ the program's path and @EXENAME@ its file name.
+//   NAME.err     the expected standard error
+//   NAME.files   what the working folder holds before the run, one entry a
+//                line: "dir PATH", "file PATH BYTES", "readonly PATH",
+//                "fifo PATH", "link PATH TARGET", or "script PATH" for a copy
+//                of the case's script
+//   NAME.tree    what the working folder holds after the run (see treeOf)
+// Each case runs in a new empty working folder. In .args, .out and .err,
+// @SCRIPT@ is the script's path, @SCRIPTDIR@ its folder with a final "/",
+// @EXE@ the program's path, @EXENAME@ its file name and @WORK@ the working
+// folder. BYTES and the file contents in .tree use C escapes for CR, LF,
+// the backslash and any byte as \xHH.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -18,7 +29,11 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
+#include <fstream>
+
+#include <algorithm>
 #include <csignal>
+#include <filesystem>
 #include <memory>
 
 namespace {
@@ -31,8 +46,9 @@ QByteArray readAll(const QString& path) {
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-QByteArray substitute(QByteArray text, const QString& script) {
+QByteArray substitute(QByteArray text, const QString& script, const QString& work = {}) {
     QString exe = QFileInfo(kBinary).canonicalFilePath();
+    if (!work.isEmpty()) text.replace("@WORK@", work.toUtf8());
     text.replace("@SCRIPTDIR@", (QFileInfo(script).path() + "/").toUtf8());
     text.replace("@SCRIPT@", script.toUtf8());
     text.replace("@EXENAME@", QFileInfo(exe).fileName().toUtf8());
@@ -55,9 +71,11 @@ QProcessEnvironment consoleEnvironment() {
 }
 
 RunResult runProgram(const QStringList& args, const QByteArray& input,
-                     QProcessEnvironment env = consoleEnvironment(), int timeoutMs = 30000) {
+                     QProcessEnvironment env = consoleEnvironment(), int timeoutMs = 30000,
+                     const QString& workingFolder = {}) {
     QProcess p;
     p.setProcessEnvironment(env);
+    if (!workingFolder.isEmpty()) p.setWorkingDirectory(workingFolder);
     p.start(kBinary, args);
     RunResult r;
     if (!p.waitForStarted()) return r;
@@ -81,15 +99,122 @@ std::vector<std::string> caseNames() {
     return names;
 }
 
+std::string unescape(const std::string& text) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '\\' || i + 1 == text.size()) {
+            out += text[i];
+            continue;
+        }
+        char c = text[++i];
+        if (c == 'r')
+            out += '\r';
+        else if (c == 'n')
+            out += '\n';
+        else if (c == 'x' && i + 2 < text.size()) {
+            out += char(std::stoi(text.substr(i + 1, 2), nullptr, 16));
+            i += 2;
+        } else
+            out += c;
+    }
+    return out;
+}
+
+std::string escape(const std::string& bytes) {
+    static const char* hex = "0123456789abcdef";
+    std::string out;
+    for (unsigned char c : bytes) {
+        if (c == '\r')
+            out += "\\r";
+        else if (c == '\n')
+            out += "\\n";
+        else if (c == '\\')
+            out += "\\\\";
+        else if (c < 32 || c > 126)
+            out += std::string("\\x") + hex[c >> 4] + hex[c & 15];
+        else
+            out += char(c);
+    }
+    return out;
+}
+
+// Makes the entries a case's .files names, in `work`.
+void arrange(const std::string& work, const QByteArray& list, const QString& script) {
+    namespace fs = std::filesystem;
+    for (const QByteArray& raw : list.split('\n')) {
+        const std::string line = raw.toStdString();
+        if (line.empty()) continue;
+        const std::size_t space = line.find(' ');
+        const std::string verb = line.substr(0, space);
+        std::string rest = space == std::string::npos ? "" : line.substr(space + 1);
+        std::string path = rest.substr(0, rest.find(' '));
+        std::string argument = path.size() < rest.size() ? rest.substr(path.size() + 1) : "";
+        const std::string at = work + "/" + unescape(path);
+        if (verb == "dir") {
+            fs::create_directories(at);
+        } else if (verb == "file" || verb == "script") {
+            fs::create_directories(fs::path(at).parent_path());
+            std::ofstream f(at, std::ios::binary);
+            f << (verb == "file" ? unescape(argument) : readAll(script).toStdString());
+        } else if (verb == "readonly") {
+            fs::permissions(
+                at, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                fs::perm_options::remove);
+        } else if (verb == "fifo") {
+            ASSERT_EQ(::mkfifo(at.c_str(), 0600), 0) << at;
+        } else if (verb == "link") {
+            fs::create_symlink(argument, at);
+        } else {
+            FAIL() << "unknown fixture line: " << line;
+        }
+    }
+}
+
+// The working folder after a run, one line per entry in byte order of the
+// paths: "PATH/" for a folder, "PATH = BYTES" for a file (with " read-only"
+// when it lacks the owner's write bit), "PATH -> TARGET" for a link and
+// "PATH |" for a fifo.
+std::string treeOf(const std::string& work) {
+    namespace fs = std::filesystem;
+    std::vector<std::string> lines;
+    for (auto it = fs::recursive_directory_iterator(work); it != fs::recursive_directory_iterator();
+         ++it) {
+        const std::string path = escape(fs::relative(it->path(), work).string());
+        const fs::file_status st = it->symlink_status();
+        if (fs::is_symlink(st)) {
+            lines.push_back(path + " -> " + fs::read_symlink(it->path()).string());
+        } else if (fs::is_directory(st)) {
+            lines.push_back(path + "/");
+        } else if (fs::is_fifo(st)) {
+            lines.push_back(path + " |");
+        } else {
+            std::string line =
+                path + " = " + escape(readAll(QString::fromStdString(it->path())).toStdString());
+            if ((st.permissions() & fs::perms::owner_write) == fs::perms::none)
+                line += " read-only";
+            lines.push_back(line);
+        }
+    }
+    std::sort(lines.begin(), lines.end());
+    std::string out;
+    for (const std::string& l : lines) out += l + "\n";
+    return out;
+}
+
 class ScriptCase : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(ScriptCase, LogMatches) {
     const QString base = kCases + "/" + QString::fromStdString(GetParam());
     const QString script = base + ".pmb";
+    QTemporaryDir workDir;
+    ASSERT_TRUE(workDir.isValid());
+    // The folder as getcwd() reports it, for the lines that show it.
+    const QString work = QFileInfo(workDir.path()).canonicalFilePath();
+    arrange(work.toStdString(), readAll(base + ".files"), script);
     QStringList args{script};
     if (QFile::exists(base + ".args")) {
         args.clear();
-        QByteArray list = substitute(readAll(base + ".args"), script);
+        QByteArray list = substitute(readAll(base + ".args"), script, work);
         for (const QByteArray& a : list.split('\n'))
             if (!a.isEmpty()) args << QString::fromUtf8(a);
     }
@@ -103,12 +228,19 @@ TEST_P(ScriptCase, LogMatches) {
     if (QFile::exists(base + ".status"))
         expectedStatus = readAll(base + ".status").trimmed().toInt();
 
-    RunResult r = runProgram(args, readAll(base + ".in"), env);
+    RunResult r = runProgram(args, readAll(base + ".in"), env, 30000, work);
     ASSERT_TRUE(r.finished) << "the program did not end; output so far:\n" << r.out.toStdString();
-    EXPECT_EQ(r.out.toStdString(), substitute(readAll(base + ".out"), script).toStdString())
+    EXPECT_EQ(r.out.toStdString(), substitute(readAll(base + ".out"), script, work).toStdString())
         << "stderr:\n"
         << r.err.toStdString();
     EXPECT_EQ(r.status, expectedStatus);
+    if (QFile::exists(base + ".err")) {
+        EXPECT_EQ(r.err.toStdString(),
+                  substitute(readAll(base + ".err"), script, work).toStdString());
+    }
+    if (QFile::exists(base + ".tree")) {
+        EXPECT_EQ(treeOf(work.toStdString()), readAll(base + ".tree").toStdString());
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Scripts, ScriptCase, ::testing::ValuesIn(caseNames()),

@@ -365,7 +365,8 @@ protected:
     QTemporaryDir dir;
     platform::TQtDialogs dialogs;
     platform::TMemoryEnvironment env;
-    FakeFileSystem files;
+    FakeFileSystem disk;
+    platform::TFileLayer files{disk};
     std::unique_ptr<TForm1> form;
 
     static std::vector<QMessageBox*> openBoxes() {

@@ -62,7 +62,7 @@ protected:
         input = std::make_unique<platform::TStdinLines>(in[0]);
         console = std::make_unique<platform::TConsoleDialogs>(*input);
         form = std::make_unique<TForm1>(platform::TCommandLine{"/opt/pimbrel/pimbrel", {path}},
-                                        TRunnerServices{*console, env, clock, files});
+                                        TRunnerServices{*console, env, clock, layer});
         output = std::make_unique<platform::TOutputStream>(out[1]);
         prompts = std::make_unique<platform::TOutputStream>(out[1]);
         terminal = std::make_unique<TTerminalMode>(*form, *input, *output, *prompts);

@@ -279,23 +279,40 @@ FakeFileSystem::Node* FakeFileSystem::writableFile(const std::string& path, Plac
     return node;
 }
 
-bool FakeFileSystem::append(const std::string& path, std::string_view bytes, int& error) {
-    if (injected(Op::append, path, error)) return false;
+// Holds the file's path, not its node: a file removed while open takes the
+// bytes nowhere, as an unlinked file would.
+class FakeFileSystem::AppendFile final : public platform::TAppendFile {
+public:
+    AppendFile(FakeFileSystem& fs, std::string path) : fs_(fs), path_(std::move(path)) {}
+    bool writeAndClose(std::string_view bytes, int& error) override {
+        if (fs_.injected(Op::append, path_, error)) return false;
+        Node* node = fs_.find(path_);
+        if (!node || bytes.empty()) return true;
+        if (node->hole > 0) {
+            error = EFBIG;
+            return false;
+        }
+        node->bytes.append(bytes);
+        node->time = fs_.now_;
+        return true;
+    }
+
+private:
+    FakeFileSystem& fs_;
+    std::string path_;
+};
+
+std::unique_ptr<platform::TAppendFile> FakeFileSystem::openAppend(const std::string& path,
+                                                                  int& error) {
+    if (injected(Op::openAppend, path, error)) return nullptr;
     Place place;
     Node* node = writableFile(path, place, error);
-    if (!node) return false;
+    if (!node) return nullptr;
     if (node->kind == Node::Kind::system) {
         error = ENXIO;
-        return false;
+        return nullptr;
     }
-    if (bytes.empty()) return true;
-    if (node->hole > 0) {
-        error = EFBIG;
-        return false;
-    }
-    node->bytes.append(bytes);
-    node->time = now_;
-    return true;
+    return std::make_unique<AppendFile>(*this, place.absolute);
 }
 
 bool FakeFileSystem::deleteFile(const std::string& path, int& error) {

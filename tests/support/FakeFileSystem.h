@@ -23,7 +23,8 @@ public:
         search,
         stat,
         createFile,
-        append,
+        openAppend,
+        append,  // the write of an opened file
         deleteFile,
         makeFolder,
         removeFolder,
@@ -39,7 +40,7 @@ public:
                 std::vector<platform::TFileInfo>& entries, int& error) override;
     bool stat(const std::string& path, platform::TFileInfo& info, int& error) override;
     bool createFile(const std::string& path, int& error) override;
-    bool append(const std::string& path, std::string_view bytes, int& error) override;
+    std::unique_ptr<platform::TAppendFile> openAppend(const std::string& path, int& error) override;
     bool deleteFile(const std::string& path, int& error) override;
     bool makeFolder(const std::string& path, int& error) override;
     bool removeFolder(const std::string& path, int& error) override;
@@ -79,6 +80,7 @@ public:
 private:
     struct Node;
     struct Place;
+    class AppendFile;
 
     std::string absolute(const std::string& path) const;
     bool locate(const std::string& path, Place& place, int& error) const;

@@ -13,6 +13,7 @@
 #include "platform/Clock.h"
 #include "platform/Dialogs.h"
 #include "platform/Environment.h"
+#include "platform/FileLayer.h"
 #include "runner/Unit1.h"
 
 class FormFixture : public ::testing::Test {
@@ -20,13 +21,16 @@ protected:
     platform::TScriptedDialogs dialogs;
     platform::TMemoryEnvironment env;
     platform::TFixedClock clock{{2025, 1, 9, 4}};  // a Thursday
+    // Scripts are real files, which the fake does not know: their paths
+    // pass the layer as written.
     FakeFileSystem files;
+    platform::TFileLayer layer{files};
     std::unique_ptr<TForm1> form;
 
     void makeForm(std::vector<std::string> args, std::string programPath = "/opt/pimbrel/pimbrel") {
         form = std::make_unique<TForm1>(
             platform::TCommandLine{std::move(programPath), std::move(args)},
-            TRunnerServices{dialogs, env, clock, files});
+            TRunnerServices{dialogs, env, clock, layer});
     }
 
     std::vector<std::string> logLines() const {

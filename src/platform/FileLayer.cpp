@@ -1,0 +1,138 @@
+// Paths of the old platform's scripts on a file system that tells letter case
+// apart.
+#include "platform/FileLayer.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <vector>
+
+#include "platform/Ascii.h"
+
+namespace platform {
+namespace {
+
+std::string slashed(std::string_view path) {
+    std::string out(path);
+    std::replace(out.begin(), out.end(), '\\', '/');
+    return out;
+}
+
+}  // namespace
+
+std::string TFileLayer::resolve(std::string_view path) {
+    std::string written = slashed(path);
+    TFileInfo info;
+    int error = 0;
+    // A path that exists as written has the exact name in every part, which
+    // is what the walk below would pick; most paths a run meets are such,
+    // and one call settles them.
+    if (written.empty() || disk_.stat(written, info, error)) return written;
+    std::string out;
+    out.reserve(written.size());
+    bool found = true;  // every part so far named an entry
+    std::size_t start = 0;
+    for (;;) {
+        std::size_t slash = written.find('/', start);
+        std::size_t end = slash == std::string::npos ? written.size() : slash;
+        std::string_view part(written.data() + start, end - start);
+        if (found && !part.empty() && part != "." && part != "..") {
+            std::string name;
+            found = existingName(out, part, name);
+            out += found ? std::string_view(name) : part;
+        } else {
+            out += part;
+        }
+        if (slash == std::string::npos) break;
+        out += '/';
+        start = slash + 1;
+    }
+    return out;
+}
+
+bool TFileLayer::existingName(const std::string& folder, std::string_view part, std::string& name) {
+    TFileInfo info;
+    int error = 0;
+    const std::string exact = folder + std::string(part);
+    if (disk_.stat(exact, info, error)) {
+        name = part;
+        return true;
+    }
+    // A folder on the way that is a file, a loop of links, a name too long:
+    // no other spelling can do better.
+    if (error != ENOENT) return false;
+    // The part as a mask finds at least every name equal to it without
+    // regard to case (a "*" or "?" in it finds more, which the test below
+    // drops); the search delivers equal names in byte order.
+    std::vector<TFileInfo> entries;
+    if (!disk_.search(folder, std::string(part), entries, error)) return false;
+    for (const TFileInfo& entry : entries) {
+        if (equalsIgnoringCase(entry.name, part)) {
+            name = entry.name;
+            return true;
+        }
+    }
+    return false;
+}
+
+std::string TFileLayer::anchored(std::string_view path) {
+    std::string written = slashed(path);
+    if (written.empty() || written[0] == '/') return written;
+    std::string current = disk_.currentFolder();
+    if (current.empty()) return written;  // removed: nothing better to anchor to
+    if (current.back() != '/') current += '/';
+    return current + written;
+}
+
+bool TFileLayer::search(const std::string& folder, const std::string& mask,
+                        std::vector<TFileInfo>& entries, int& error) {
+    return disk_.search(resolve(folder), mask, entries, error);
+}
+
+bool TFileLayer::stat(const std::string& path, TFileInfo& info, int& error) {
+    return disk_.stat(resolve(path), info, error);
+}
+
+bool TFileLayer::createFile(const std::string& path, int& error) {
+    return disk_.createFile(resolve(path), error);
+}
+
+std::unique_ptr<TAppendFile> TFileLayer::openAppend(const std::string& path, int& error) {
+    return disk_.openAppend(resolve(path), error);
+}
+
+bool TFileLayer::deleteFile(const std::string& path, int& error) {
+    return disk_.deleteFile(resolve(path), error);
+}
+
+bool TFileLayer::makeFolder(const std::string& path, int& error) {
+    // A name that exists in another letter case resolves to it and is
+    // refused with EEXIST, as on a file system that ignores case.
+    return disk_.makeFolder(resolve(path), error);
+}
+
+bool TFileLayer::removeFolder(const std::string& path, int& error) {
+    return disk_.removeFolder(resolve(path), error);
+}
+
+bool TFileLayer::setCurrentFolder(const std::string& path, int& error) {
+    return disk_.setCurrentFolder(resolve(path), error);
+}
+
+std::string TFileLayer::currentFolder() {
+    return disk_.currentFolder();
+}
+
+bool TFileLayer::copyFile(const std::string& from, const std::string& to, int& error) {
+    return disk_.copyFile(resolve(from), resolve(to), error);
+}
+
+bool hasWildcards(std::string_view mask) {
+    return mask.find_first_of("*?") != std::string_view::npos;
+}
+
+std::string folderPart(std::string_view path) {
+    std::size_t cut = path.find_last_of("/\\");
+    return cut == std::string_view::npos ? std::string() : std::string(path.substr(0, cut + 1));
+}
+
+}  // namespace platform

@@ -1,0 +1,58 @@
+// The file system as scripts written for the old platform expect it: a name
+// finds its file in any letter case, "\" separates folders as "/" does, and
+// what is created keeps the name as written. Every path the runner touches
+// goes through here.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "platform/FileSystem.h"
+
+namespace platform {
+
+class TFileLayer final : public TFileSystem {
+public:
+    explicit TFileLayer(TFileSystem& disk) : disk_(disk) {}
+
+    // `path` with "/" between its parts and each part the name it finds: the
+    // exact name when that exists, else the first name in byte order that
+    // equals it without regard to the case of a-z, else the part as written.
+    // Past a part that finds nothing the rest stays as written too. "." and
+    // ".." are taken as they stand.
+    std::string resolve(std::string_view path);
+
+    // `path` with "/" between its parts, made absolute against the current
+    // folder: the same entry whichever folder is made current later. Letter
+    // case is left to resolve(), which may find another file by then.
+    std::string anchored(std::string_view path);
+
+    // The file system's calls, each path resolved first; a search resolves
+    // its folder and matches the mask without regard to case.
+    bool search(const std::string& folder, const std::string& mask, std::vector<TFileInfo>& entries,
+                int& error) override;
+    bool stat(const std::string& path, TFileInfo& info, int& error) override;
+    bool createFile(const std::string& path, int& error) override;
+    std::unique_ptr<TAppendFile> openAppend(const std::string& path, int& error) override;
+    bool deleteFile(const std::string& path, int& error) override;
+    bool makeFolder(const std::string& path, int& error) override;
+    bool removeFolder(const std::string& path, int& error) override;
+    bool setCurrentFolder(const std::string& path, int& error) override;
+    std::string currentFolder() override;
+    bool copyFile(const std::string& from, const std::string& to, int& error) override;
+
+private:
+    // The name of the entry `part` finds in `folder` ("" is the current
+    // folder, otherwise it ends in "/"); false when it finds none.
+    bool existingName(const std::string& folder, std::string_view part, std::string& name);
+
+    TFileSystem& disk_;
+};
+
+// Whether a mask holds "*" or "?"; without them it names one entry.
+bool hasWildcards(std::string_view mask);
+
+// `path` up to and including its last "/" or "\"; "" when it has neither.
+std::string folderPart(std::string_view path);
+
+}  // namespace platform
