@@ -296,6 +296,78 @@ TEST_F(BadInput, FolderAsScriptCannotBeFound) {
     EXPECT_TRUE(r.out.endsWith("Script halt\n"));
 }
 
+// Fields that name what a script rarely means: each gets its error line or
+// does what it says to the entry it names, and nothing else is touched.
+TEST_F(BadInput, OddFieldsFailAloneAndTouchOnlyWhatTheyName) {
+    namespace fs = std::filesystem;
+    const std::string work = QFileInfo(dir.path()).canonicalFilePath().toStdString() + "/work";
+    fs::create_directories(work + "/keep/inner");
+    for (const char* name : {"/keep/one", "/keep/Two.txt", "/../outside.txt"})
+        std::ofstream(work + name) << "bytes";
+    ASSERT_EQ(::mkfifo((work + "/fifo").c_str(), 0600), 0);
+    ASSERT_EQ(::symlink("loop", (work + "/loop").c_str()), 0);
+    const std::string longName(4000, 'a');
+    const std::string lines[] = {
+        "WRITE;/dev/null;x;",
+        "WRITE;fifo;x;",
+        "MAKEDIR;" + longName + ";",
+        "DEL;" + longName + "\\*;",
+        "GOTODIR;loop\\x;",
+        "CREATE;a\nb;",
+        "CREATE;caf\xe9;",
+        "WRITE;caf\xe9;x;",
+        "DEL;keep\\*;",
+        "CREATE;fifo;",
+        "SAY;not reached;",
+    };
+    std::string script;
+    for (const std::string& l : lines) script += l + "\r\n";
+    std::ofstream(work + "/odd.pmb", std::ios::binary) << script;
+
+    RunResult r =
+        runProgram({"odd.pmb"}, {}, consoleEnvironment(), 30000, QString::fromStdString(work));
+    ASSERT_TRUE(r.finished);
+    const std::string upperLong(4000, 'A');
+    const std::string expected =
+        "Pimbrel start...\nodd.pmb\n"
+        "Write to /dev/null: \"x\"\n"
+        "ERROR: Can not write to fifo\n"
+        "Create directory " +
+        upperLong +
+        "\n"
+        "ERROR: Error creating directory " +
+        upperLong +
+        "\n"
+        "Delete " +
+        upperLong +
+        "\\*\n"
+        "ERROR: Error deleting " +
+        upperLong +
+        "\\\n"
+        "Change directory LOOP\\X\n"
+        "ERROR: Error changing directory LOOP\\X\n"
+        "Create A\nB\n"
+        "Create CAF\xe9\n"
+        "Write to caf\xe9: \"x\"\n"
+        "Delete KEEP\\*\n"
+        "ERROR: Error deleting KEEP\\.\n"
+        "ERROR: Error deleting KEEP\\..\n"
+        "ERROR: Error deleting KEEP\\inner\n"
+        "Create FIFO\n";
+    EXPECT_EQ(r.out.toStdString(), expected);
+    EXPECT_EQ(r.err.toStdString(), "Pimbrel: I/O error 6 (No such device or address).\n");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(fs::is_fifo(work + "/fifo"));
+    EXPECT_TRUE(fs::exists(work + "/A\nB"));
+    std::ifstream written(work + "/CAF\xe9", std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(written), {}), "x\r\n");
+    EXPECT_TRUE(fs::is_directory(work + "/keep/inner"));
+    EXPECT_FALSE(fs::exists(work + "/keep/one"));
+    EXPECT_FALSE(fs::exists(work + "/keep/Two.txt"));
+    EXPECT_EQ(readAll(QString::fromStdString(work + "/../outside.txt")), "bytes");
+    fs::remove_all(work);  // QDir cannot spell a name that is not UTF-8
+}
+
 TEST(ConsoleMode, LogFileGetsTheSameLines) {
     QTemporaryDir dir;
     QString log = dir.filePath("run.log");
@@ -322,7 +394,12 @@ TEST(ConsoleMode, WrongOptionsAreRefused) {
 class LiveProgram {
 public:
     // Runs `script`, or a script of `bytes` written to a temporary folder.
-    explicit LiveProgram(const QString& path) { start(path); }
+    explicit LiveProgram(const QString& path) { start({path}); }
+    // Runs with these arguments in `workingFolder`.
+    LiveProgram(const QStringList& args, const QString& workingFolder) {
+        p.setWorkingDirectory(workingFolder);
+        start(args);
+    }
     static std::unique_ptr<LiveProgram> withScript(const QByteArray& bytes) {
         auto dir = std::make_unique<QTemporaryDir>();
         QString path = dir->filePath("live.pmb");
@@ -361,10 +438,10 @@ public:
     QByteArray out;
 
 private:
-    void start(const QString& path) {
-        script = path;
+    void start(const QStringList& args) {
+        script = args.value(0);
         p.setProcessEnvironment(consoleEnvironment());
-        p.start(kBinary, {path});
+        p.start(kBinary, args);
     }
     std::unique_ptr<QTemporaryDir> dir_;
     QProcess p;
@@ -408,6 +485,28 @@ TEST(ConsoleMode, RepeatWaitsAndSigusr1RunsAgain) {
     EXPECT_EQ(live->out.count("Pimbrel start...\n"), 3);
     live->signal(SIGTERM);
     EXPECT_EQ(live->finish(), 128 + SIGTERM);
+}
+
+// A script named from the start folder runs again after GOTODIR has moved
+// the current folder away from it.
+TEST(ConsoleMode, ARerunFindsTheScriptAfterGotodir) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir(dir.path()).mkdir("elsewhere"));
+    QFile f(dir.filePath("job.pmb"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(
+        "IF;DONE;YES;AGAIN;\r\nSET;DONE;YES;\r\nGOTODIR;elsewhere;\r\nREPEAT;1;\r\n"
+        "GOTO;END;\r\nLABEL;AGAIN;\r\nSAY;second run;\r\nQUIT;\r\nLABEL;END;\r\n");
+    f.close();
+    LiveProgram live({"JOB.PMB"}, dir.path());
+    ASSERT_TRUE(live.started());
+    ASSERT_TRUE(live.waitFor("Repeat after 1 min.\n"));
+    live.signal(SIGUSR1);
+    EXPECT_EQ(live.finish(), 0) << live.out.toStdString();
+    const QByteArray second = live.out.mid(live.out.lastIndexOf("Pimbrel start...\n"));
+    EXPECT_EQ(second.toStdString(),
+              "Pimbrel start...\nJOB.PMB\nCondition %DONE%=\"YES\" is TRUE\nGo to AGAIN\n"
+              " :AGAIN\nsecond run\nNormal termination...\n");
 }
 
 // "Run now" while a question waits: the question of the abandoned run takes

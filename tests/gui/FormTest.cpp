@@ -414,4 +414,53 @@ TEST_F(RealBoxes, RunNowClosesTheOpenQuestionAndTheNewRunAsksAgain) {
     EXPECT_EQ(std::string(s.line(s.lineCount() - 3)), "RESULT: Answer is \"Yes\"");
 }
 
+// An I/O failure no line tests for: the box names it, the run halts once it
+// is closed, and "Run now" while it is open leaves the new run alone.
+TEST_F(RealBoxes, AnUntestedIoFailureShowsItsBoxThenHalts) {
+    std::string path = dir.filePath("create.pmb").toStdString();
+    std::ofstream(path, std::ios::binary) << "CREATE;missing\\new.txt;\r\nSAY;not reached;\r\n";
+    form = std::make_unique<TForm1>(platform::TCommandLine{"/opt/pimbrel/pimbrel", {path}},
+                                    TRunnerServices{dialogs, env, platform::systemClock(), files});
+    dialogs.setParent(form.get());
+    form->show();
+    form->Timer1->setEnabled(false);
+    QSignalSpy halted(form.get(), &TForm1::halted);
+
+    std::string title, text;
+    bool critical = false;
+    QTimer::singleShot(50, form.get(), [&] {
+        std::vector<QMessageBox*> boxes = openBoxes();
+        ASSERT_EQ(boxes.size(), 1u);
+        title = boxes[0]->windowTitle().toStdString();
+        text = boxes[0]->text().toStdString();
+        critical = boxes[0]->icon() == QMessageBox::Critical;
+        EXPECT_EQ(halted.count(), 0) << "not before the user has read it";
+        boxes[0]->button(QMessageBox::Ok)->click();
+    });
+    emit form->Timer1->OnTimer();
+    EXPECT_EQ(title, "Pimbrel");
+    EXPECT_EQ(text, "File not found.");
+    EXPECT_TRUE(critical);
+    EXPECT_EQ(halted.count(), 1);
+    EXPECT_EQ(form->activity(), TForm1::TActivity::Halted);
+    const TTextStore& s = form->Memo1->store();
+    EXPECT_EQ(std::string(s.line(s.lineCount() - 1)), "Create MISSING\\NEW.TXT");
+    emit form->Timer1->OnTimer();
+    EXPECT_EQ(std::string(s.line(s.lineCount() - 1)), "Create MISSING\\NEW.TXT");
+
+    // "Run now" while the next run's box is open: the run after it is not
+    // halted by it.
+    form->Runnow1->trigger();
+    form->Timer1->setEnabled(false);
+    QTimer::singleShot(50, form.get(), [&] {
+        form->Runnow1->trigger();
+        form->Timer1->setEnabled(false);
+        EXPECT_TRUE(openBoxes().empty()) << "the new run closes the old box";
+    });
+    emit form->Timer1->OnTimer();
+    EXPECT_EQ(halted.count(), 1);
+    EXPECT_TRUE(form->state().Ready) << "the new run goes on";
+    EXPECT_NE(form->activity(), TForm1::TActivity::Halted);
+}
+
 }  // namespace

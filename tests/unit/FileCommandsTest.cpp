@@ -1,0 +1,167 @@
+// CREATE, WRITE, DEL, MAKEDIR, DELDIR and GOTODIR on the fake file system:
+// what each logs, what it changes, and the failures that halt the run.
+#include <QSignalSpy>
+#include <cerrno>
+
+#include "FormFixture.h"
+
+namespace {
+
+using Lines = std::vector<std::string>;
+using Op = FakeFileSystem::Op;
+
+class FileCommands : public FormFixture {
+protected:
+    void SetUp() override {
+        int error = 0;
+        ASSERT_TRUE(files.addFolder("/w"));
+        ASSERT_TRUE(files.setCurrentFolder("/w", error));
+        makeForm({"/jobs/daily.pmb"});
+    }
+};
+
+TEST_F(FileCommands, FieldsAreUpperCasedBeforeExpansionButWritesKeepTheirCase) {
+    env.set("WHO", "Mixed Case");
+    ASSERT_TRUE(files.addFile("/w/Mixed Case.LOG", ""));
+    EXPECT_EQ(run("create;%who%.log;"), (Lines{"Create Mixed Case.LOG"}));
+    EXPECT_EQ(run("WRITE;mixed case.log;hi %WHO%, bye;"),
+              (Lines{"Write to mixed case.log: \"hi Mixed Case, bye\""}));
+    EXPECT_EQ(files.contents("/w/Mixed Case.LOG"), "hi Mixed Case, bye\r\n");
+    EXPECT_TRUE(form->state().Ready);
+}
+
+TEST_F(FileCommands, UntestedFailuresShowTheirBoxAndHaltAtTheLine) {
+    struct {
+        const char* line;
+        Op op;  // the call made to fail, or none with error 0
+        int error;
+        const char* box;
+        const char* lastLine;
+    } cases[] = {
+        {"CREATE;new.txt;", Op::createFile, ENOSPC, "Pimbrel: Disk full.", "Create NEW.TXT"},
+        {"CREATE;", Op::createFile, 0, "Pimbrel: File not found.", "Create "},
+        {"CREATE;locked;", Op::createFile, 0, "Pimbrel: File access denied.", "Create LOCKED"},
+        {"CREATE;sub;", Op::createFile, 0, "Pimbrel: File access denied.", "Create SUB"},
+        {"CREATE;x;", Op::createFile, EMFILE, "Pimbrel: Too many open files.", "Create X"},
+        {"WRITE;log;text;", Op::append, EIO, "Pimbrel: I/O error 5 (Input/output error).",
+         "Write to log: \"text\""},
+        {"WRITE;log;text;", Op::append, EFBIG, "Pimbrel: Disk full.", "Write to log: \"text\""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        files.clearFailures();
+        ASSERT_TRUE(files.addFile("/w/log", "old\r\n"));
+        ASSERT_TRUE(files.addFile("/w/LOCKED", "kept"));
+        ASSERT_TRUE(files.setReadOnly("/w/LOCKED", true));
+        ASSERT_TRUE(files.addFolder("/w/SUB"));
+        if (c.error) files.failNext(c.op, c.error);
+        makeForm({"/jobs/daily.pmb"});
+        QSignalSpy halted(form.get(), &TForm1::halted);
+        const std::size_t boxes = dialogs.errorsShown().size();
+
+        Lines got = run(c.line);
+        ASSERT_FALSE(got.empty());
+        EXPECT_EQ(got.back(), c.lastLine) << "no line after the command's own";
+        ASSERT_EQ(dialogs.errorsShown().size(), boxes + 1);
+        EXPECT_EQ(dialogs.errorsShown().back(), c.box);
+        EXPECT_FALSE(form->state().Ready);
+        EXPECT_EQ(halted.count(), 1);
+        EXPECT_EQ(form->activity(), TForm1::TActivity::Halted);
+        EXPECT_EQ(files.contents("/w/log"), "old\r\n") << "a failed write adds nothing";
+        EXPECT_EQ(files.contents("/w/LOCKED"), "kept");
+    }
+}
+
+TEST_F(FileCommands, WriteThatCannotOpenLogsAndGoesOn) {
+    ASSERT_TRUE(files.addFolder("/w/dir"));
+    ASSERT_TRUE(files.addSystemEntry("/w/fifo"));
+    for (const char* line : {"WRITE;missing;x;", "WRITE;;x;", "WRITE;dir;x;", "WRITE;fifo;x;"}) {
+        std::string name = std::string(line).substr(6, std::string(line).find(';', 6) - 6);
+        EXPECT_EQ(run(line), (Lines{"ERROR: Can not write to " + name})) << line;
+        EXPECT_TRUE(form->state().Ready);
+    }
+    EXPECT_TRUE(files.made().empty());
+    EXPECT_TRUE(dialogs.errorsShown().empty());
+}
+
+TEST_F(FileCommands, DelOfOneNameTakesTheResolversPickAlone) {
+    struct {
+        Lines present;
+        const char* line;
+        Lines removed;
+        Lines log;
+    } cases[] = {
+        // The exact (upper-cased) name first, then the first in byte order.
+        {{"notes.txt", "Notes.txt", "NOTES.TXT"},
+         "DEL;notes.txt;",
+         {"/w/NOTES.TXT"},
+         {"Delete NOTES.TXT"}},
+        {{"notes.txt", "Notes.txt"}, "DEL;notes.txt;", {"/w/Notes.txt"}, {"Delete NOTES.TXT"}},
+        // A mask takes every name it matches, twins and all.
+        {{"notes.txt", "Notes.txt"},
+         "DEL;*.txt;",
+         {"/w/Notes.txt", "/w/notes.txt"},
+         {"Delete *.TXT"}},
+        // Nothing there: the folder part alone fails.
+        {{"notes.txt"},
+         "DEL;sub\\gone.txt;",
+         {},
+         {"Delete SUB\\GONE.TXT", "ERROR: Error deleting SUB\\"}},
+        {{"notes.txt"}, "DEL;sub/;", {}, {"Delete SUB/", "ERROR: Error deleting SUB/"}},
+        {{"notes.txt"}, "DEL;", {}, {"Delete ", "ERROR: Error deleting "}},
+        // A name of a folder is not deleted.
+        {{"sub/inner"}, "DEL;SUB;", {}, {"Delete SUB", "ERROR: Error deleting sub"}},
+        {{"sub/inner"}, "DEL;SUB\\..;", {}, {"Delete SUB\\..", "ERROR: Error deleting SUB\\.."}},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        // A folder of its own per case, made current.
+        const std::string folder = "/case" + std::to_string(++n);
+        for (const std::string& name : c.present)
+            ASSERT_TRUE(files.addFile(folder + "/" + name, ""));
+        int error = 0;
+        ASSERT_TRUE(files.setCurrentFolder(folder, error));
+        const std::size_t before = files.removed().size();
+
+        EXPECT_EQ(run(c.line), c.log);
+        Lines removed(files.removed().begin() + long(before), files.removed().end());
+        Lines expected;
+        for (const std::string& r : c.removed) expected.push_back(folder + r.substr(2));
+        EXPECT_EQ(removed, expected);
+    }
+}
+
+TEST_F(FileCommands, FoldersAndTheCurrentFolder) {
+    ASSERT_TRUE(files.addFile("/w/Full/file", "x"));
+    ASSERT_TRUE(files.addFolder("/w/Empty"));
+    struct {
+        const char* line;
+        Lines log;
+    } cases[] = {
+        {"MAKEDIR;full;", {"Create directory FULL", "ERROR: Directory FULL exist"}},
+        {"MAKEDIR;full\\file;",
+         {"Create directory FULL\\FILE", "ERROR: Directory FULL\\FILE exist"}},
+        {"MAKEDIR;a\\b;", {"Create directory A\\B", "ERROR: Error creating directory A\\B"}},
+        {"MAKEDIR;", {"Create directory ", "ERROR: Error creating directory "}},
+        {"MAKEDIR;new\\;", {"Create directory NEW\\"}},
+        {"DELDIR;full;", {"Delete directory FULL", "ERROR: Error deleting directory FULL"}},
+        {"DELDIR;full\\file;",
+         {"Delete directory FULL\\FILE", "ERROR: Error deleting directory FULL\\FILE"}},
+        {"DELDIR;empty;", {"Delete directory EMPTY"}},
+        {"DELDIR;.;", {"Delete directory .", "ERROR: Error deleting directory ."}},
+        {"GOTODIR;new;", {"Change directory NEW", "RESULT: Current directory /w/NEW"}},
+        {"GOTODIR;..\\full\\;",
+         {"Change directory ..\\FULL\\", "RESULT: Current directory /w/Full"}},
+        {"GOTODIR;file;", {"Change directory FILE", "ERROR: Error changing directory FILE"}},
+        {"GOTODIR;", {"Change directory ", "ERROR: Error changing directory "}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(run(c.line), c.log) << c.line;
+        EXPECT_TRUE(form->state().Ready);
+    }
+    EXPECT_EQ(files.made(), (Lines{"/w/NEW"}));
+    EXPECT_EQ(files.removed(), (Lines{"/w/Empty"}));
+}
+
+}  // namespace

@@ -1,0 +1,169 @@
+// The file layer: names found in any letter case, "\" as "/", masks without
+// regard to case, on the machine's file system and on the fake alike.
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+#include "FileBackends.h"
+#include "platform/FileLayer.h"
+
+namespace {
+
+using Names = std::vector<std::string>;
+
+template <typename Backend>
+class FileLayer : public ::testing::Test {
+protected:
+    // Case twins beside each other, two spellings of one name with neither
+    // upper-cased, a name without a dot, a file that a path may run through.
+    void SetUp() override {
+        int error = 0;
+        ASSERT_TRUE(backend.fs().makeFolder(at("Sub"), error));
+        for (const char* name : {"Sub/script.pmb", "Sub/Notes.TXT", "a.txt", "A.TXT", "b.TXT",
+                                 "B.txt", "README", "x.txt"})
+            backend.writeFile(at(name), name);
+        ASSERT_TRUE(layer.setCurrentFolder(backend.root(), error));
+    }
+
+    std::string at(const std::string& name) const { return backend.root() + "/" + name; }
+    // "@" stands for the backend's root folder.
+    std::string rooted(const std::string& path) const {
+        std::string out = path;
+        if (std::size_t p = out.find('@'); p != std::string::npos)
+            out.replace(p, 1, backend.root());
+        return out;
+    }
+
+    Backend backend;
+    platform::TFileLayer layer{backend.fs()};
+};
+
+TYPED_TEST_SUITE(FileLayer, Backends, BackendName);
+
+TYPED_TEST(FileLayer, FindsNamesAsTheOldPlatformDid) {
+    // A row without a mask resolves `path`; a row with one searches the
+    // folder `path` for it.
+    struct {
+        const char* path;
+        const char* mask;
+        Names expected;
+    } cases[] = {
+        {"@/Sub/script.pmb", nullptr, {"@/Sub/script.pmb"}},    // exact
+        {"@/SUB/SCRIPT.PMB", nullptr, {"@/Sub/script.pmb"}},    // any case
+        {"@\\sub\\Script.PMB", nullptr, {"@/Sub/script.pmb"}},  // "\" separates
+        {"SUB/SCRIPT.PMB", nullptr, {"Sub/script.pmb"}},        // from the current folder
+        {"@/a.txt", nullptr, {"@/a.txt"}},                      // a twin's exact name...
+        {"@/A.TXT", nullptr, {"@/A.TXT"}},                      // ...is that twin
+        {"@/A.txt", nullptr, {"@/A.TXT"}},                      // else the first in byte order
+        {"@/B.TXT", nullptr, {"@/B.txt"}},                      // two candidates
+        {"@/SUB\\", nullptr, {"@/Sub/"}},                       // a trailing "\"
+        {"@/./sub/../readme", nullptr, {"@/./Sub/../README"}},  // "." and ".." as they stand
+        {"@//SUB", nullptr, {"@//Sub"}},                        // an empty part kept
+        {"@/NEW/FILE.TXT", nullptr, {"@/NEW/FILE.TXT"}},        // new: as written
+        {"@/X.TXT/SUB", nullptr, {"@/x.txt/SUB"}},              // a file on the way
+        {"@/S?B/*", nullptr, {"@/S?B/*"}},                      // no wildcards in a path
+        {"", nullptr, {""}},
+        {"@/SUB", "*.*", {".", "..", "Notes.TXT", "script.pmb"}},
+        {"@", "?.TXT", {"A.TXT", "a.txt", "B.txt", "b.TXT", "x.txt"}},  // twins in byte order
+        {"@", "readme", {"README"}},
+        {"@", "*.*", {".", "..", "A.TXT", "a.txt", "B.txt", "b.TXT", "README", "Sub", "x.txt"}},
+        {"@", "*", {".", "..", "A.TXT", "a.txt", "B.txt", "b.TXT", "README", "Sub", "x.txt"}},
+        {"@", "*.", {".", ".."}},  // "*.*" alone matches all
+        {"@", ".", {"."}},
+        {"@", "..", {".."}},
+        {"@\\sub\\", "NOTES.*", {"Notes.TXT"}},  // the folder resolved
+        {"", "x.???", {"x.txt"}},                // the current folder
+        {"@", "[ab].txt", {}},                   // "[" is a plain byte
+    };
+    for (const auto& c : cases) {
+        const std::string path = this->rooted(c.path);
+        Names got;
+        if (!c.mask) {
+            got.push_back(this->layer.resolve(path));
+        } else {
+            std::vector<platform::TFileInfo> entries;
+            int error = 0;
+            EXPECT_TRUE(this->layer.search(path, c.mask, entries, error)) << path;
+            for (const auto& e : entries) got.push_back(e.name);
+        }
+        Names expected;
+        for (const std::string& e : c.expected) expected.push_back(this->rooted(e));
+        EXPECT_EQ(got, expected) << c.path << (c.mask ? std::string(" ") + c.mask : "");
+    }
+}
+
+TYPED_TEST(FileLayer, ChangesReachTheResolvedEntry) {
+    int error = 0;
+    platform::TFileLayer& files = this->layer;
+    // One name is one of its twins; the other stays.
+    ASSERT_TRUE(files.deleteFile(this->rooted("@/A.txt"), error));
+    EXPECT_EQ(this->backend.contents(this->at("A.TXT")), std::nullopt);
+    EXPECT_EQ(this->backend.contents(this->at("a.txt")), "a.txt");
+    // A folder that exists in another case exists.
+    EXPECT_FALSE(files.makeFolder(this->rooted("@/SUB"), error));
+    EXPECT_EQ(error, EEXIST);
+    ASSERT_TRUE(files.append(this->rooted("@\\SUB\\NOTES.TXT"), "+\r\n", error));
+    EXPECT_EQ(this->backend.contents(this->at("Sub/Notes.TXT")), "Sub/Notes.TXT+\r\n");
+    // What is new is made with its name as written.
+    ASSERT_TRUE(files.createFile(this->rooted("@/sub/NEW.txt"), error));
+    EXPECT_EQ(this->backend.contents(this->at("Sub/NEW.txt")), "");
+    ASSERT_TRUE(files.setCurrentFolder("SUB", error));
+    EXPECT_EQ(files.currentFolder(), this->at("Sub"));
+}
+
+TYPED_TEST(FileLayer, AnchorsAPathToTheFolderCurrentNow) {
+    platform::TFileLayer& files = this->layer;
+    EXPECT_EQ(files.anchored("job.pmb"), this->at("job.pmb"));
+    EXPECT_EQ(files.anchored("sub\\Job.PMB"), this->at("sub/Job.PMB"));  // case left as is
+    EXPECT_EQ(files.anchored("/etc/x"), "/etc/x");
+    EXPECT_EQ(files.anchored(""), "");
+    int error = 0;
+    ASSERT_TRUE(files.setCurrentFolder("/", error));
+    EXPECT_EQ(files.anchored("x"), "/x");
+}
+
+TEST(FolderPart, EndsAtTheLastSeparatorOfEitherKind) {
+    struct {
+        const char* path;
+        const char* folder;
+    } cases[] = {
+        {"C:\\TEMP\\*.*", "C:\\TEMP\\"},
+        {"a/b\\c", "a/b\\"},
+        {"a\\b/c", "a\\b/"},
+        {"*.txt", ""},
+        {"", ""},
+        {"dir/", "dir/"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(platform::folderPart(c.path), c.folder) << c.path;
+}
+
+// Paths the machine refuses: the resolver stops at them and gives the rest
+// as written, quickly, and the call then fails on the machine's own terms.
+TEST(FileLayerOnTheMachine, OddPathsFailWithoutHanging) {
+    PosixBackend backend;
+    platform::TFileLayer layer(backend.fs());
+    const std::string root = backend.root();
+    ASSERT_EQ(::symlink("loop", (root + "/loop").c_str()), 0);
+    const std::string long4000 = root + "/" + std::string(4000, 'A');
+    std::string deep = root;
+    while (deep.size() < 4000) deep += "/SUB";
+    struct {
+        std::string path;
+        std::string resolved;
+        int createError;
+    } cases[] = {
+        {root + "/LOOP/X", root + "/loop/X", ELOOP},
+        {long4000, long4000, ENAMETOOLONG},
+        {deep + "/F", deep + "/F", ENOENT},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(layer.resolve(c.path), c.resolved);
+        int error = 0;
+        EXPECT_FALSE(layer.createFile(c.path, error));
+        EXPECT_EQ(error, c.createError) << c.path.substr(0, 80);
+    }
+}
+
+}  // namespace
