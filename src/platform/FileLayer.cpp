@@ -122,8 +122,14 @@ std::string TFileLayer::currentFolder() {
     return disk_.currentFolder();
 }
 
-bool TFileLayer::copyFile(const std::string& from, const std::string& to, int& error) {
-    return disk_.copyFile(resolve(from), resolve(to), error);
+bool TFileLayer::copyFile(const std::string& from, const std::string& to,
+                          const TCopyProgress& progress, int& error) {
+    return disk_.copyFile(resolve(from), resolve(to), progress, error);
+}
+
+bool TFileLayer::copyFileExact(const std::string& from, const std::string& to,
+                               const TCopyProgress& progress, int& error) {
+    return disk_.copyFile(from, to, progress, error);
 }
 
 bool hasWildcards(std::string_view mask) {

@@ -39,7 +39,15 @@ public:
     bool removeFolder(const std::string& path, int& error) override;
     bool setCurrentFolder(const std::string& path, int& error) override;
     std::string currentFolder() override;
-    bool copyFile(const std::string& from, const std::string& to, int& error) override;
+    using TFileSystem::copyFile;
+    bool copyFile(const std::string& from, const std::string& to, const TCopyProgress& progress,
+                  int& error) override;
+
+    // A copy between paths taken exactly as written, for a caller that
+    // found both names with this layer's searches (the copy engine, which
+    // picks the target name itself and must not land on a case twin).
+    bool copyFileExact(const std::string& from, const std::string& to,
+                       const TCopyProgress& progress, int& error);
 
 private:
     // The name of the entry `part` finds in `folder` ("" is the current

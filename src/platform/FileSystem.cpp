@@ -67,11 +67,18 @@ bool maskMatches(std::string_view mask, std::string_view name) {
 bool searchOrderBefore(std::string_view a, std::string_view b) {
     int ra = dotRank(a), rb = dotRank(b);
     if (ra != rb) return ra < rb;
-    auto folded = [](char x, char y) { return foldAscii(x) < foldAscii(y); };
-    if (std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), folded)) return true;
-    if (std::lexicographical_compare(b.begin(), b.end(), a.begin(), a.end(), folded)) return false;
-    // string_view compares as unsigned char, so bytes above 127 sort last.
-    return a < b;
+    // One pass: the first folded difference decides; names equal that way
+    // have one length, and their first plain difference decides.
+    const std::size_t n = std::min(a.size(), b.size());
+    int plain = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const unsigned char fa = foldAscii(a[i]), fb = foldAscii(b[i]);
+        if (fa != fb) return fa < fb;
+        if (plain == 0 && a[i] != b[i])
+            plain = static_cast<unsigned char>(a[i]) < static_cast<unsigned char>(b[i]) ? -1 : 1;
+    }
+    if (a.size() != b.size()) return a.size() < b.size();
+    return plain < 0;
 }
 
 void sortSearchOrder(std::vector<TFileInfo>& entries) {

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <ctime>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -28,6 +29,9 @@ struct TFileInfo {
     std::uint32_t time = 0;
     std::uint64_t size = 0;  // full size, never cut to 32 bits; 0 for folders and system entries
 };
+
+// Called now and then while a copy goes on.
+using TCopyProgress = std::function<void()>;
 
 // An existing file held open to have bytes added at its end. Closing it
 // without writeAndClose adds nothing.
@@ -101,8 +105,13 @@ public:
     // one, and a failed copy leaves no temporary file behind. False with
     // ENOENT for a missing source, EISDIR when either is a folder, EINVAL for
     // a source that is a system entry, EACCES for a read-only target (left
-    // intact), or the copy's error (ENOSPC, EFBIG...).
-    virtual bool copyFile(const std::string& from, const std::string& to, int& error) = 0;
+    // intact), or the copy's error (ENOSPC, EFBIG...). `progress` is called
+    // between the pieces of a large file.
+    virtual bool copyFile(const std::string& from, const std::string& to,
+                          const TCopyProgress& progress, int& error) = 0;
+    bool copyFile(const std::string& from, const std::string& to, int& error) {
+        return copyFile(from, to, {}, error);
+    }
 };
 
 // --- Search rules shared by every implementation, so they cannot drift. ---

@@ -1,15 +1,27 @@
-// Unbuffered, EINTR-safe writes.
+// EINTR-safe writes, lines gathered until the event loop is idle.
 #include "platform/OutputStream.h"
 
 #include <fcntl.h>
-#include <sys/uio.h>
 #include <unistd.h>
 
+#include <QCoreApplication>
+#include <QObject>
+#include <QThread>
+#include <QTimer>
 #include <cerrno>
 
 namespace platform {
+namespace {
+constexpr std::size_t kGatherLimit = 64 * 1024;
+}  // namespace
+
+TOutputStream::TOutputStream(int fd) : TOutputStream(fd, false) {}
+
+TOutputStream::TOutputStream(int fd, bool owned)
+    : fd_(fd), owned_(owned), idle_(std::make_unique<QObject>()) {}
 
 TOutputStream::~TOutputStream() {
+    flush();
     if (owned_ && fd_ >= 0) ::close(fd_);
 }
 
@@ -28,7 +40,20 @@ bool TOutputStream::isTerminal() const {
     return ::isatty(fd_) == 1;
 }
 
+void TOutputStream::flush() {
+    if (gathered_.empty()) return;
+    std::string bytes;
+    bytes.swap(gathered_);
+    writeNow(bytes);
+}
+
 void TOutputStream::write(std::string_view bytes) {
+    if (tied_) tied_->flush();
+    flush();
+    writeNow(bytes);
+}
+
+void TOutputStream::writeNow(std::string_view bytes) {
     while (!bytes.empty() && !broken_) {
         ssize_t n = ::write(fd_, bytes.data(), bytes.size());
         if (n < 0 && errno == EINTR) continue;
@@ -41,20 +66,23 @@ void TOutputStream::write(std::string_view bytes) {
 }
 
 void TOutputStream::writeLine(std::string_view line) {
-    // One writev, so that a reader mostly sees a line with its end; what a
-    // short write leaves, line bytes or the end itself, goes out after it.
-    iovec parts[2] = {{const_cast<char*>(line.data()), line.size()}, {const_cast<char*>("\n"), 1}};
-    ssize_t n;
-    do n = broken_ ? -1 : ::writev(fd_, parts, 2);
-    while (n < 0 && errno == EINTR && !broken_);
     if (broken_) return;
-    if (n < 0) {
-        broken_ = true;
+    if (tied_) tied_->flush();
+    gathered_.append(line);
+    gathered_ += '\n';
+    const QCoreApplication* app = QCoreApplication::instance();
+    // Without an event loop of our thread to be idle in, nothing would
+    // send what gathers.
+    if (gathered_.size() >= kGatherLimit || !app || QThread::currentThread() != app->thread()) {
+        flush();
         return;
     }
-    const std::size_t done = std::size_t(n);
-    if (done < line.size()) write(line.substr(done));
-    if (done < line.size() + 1) write("\n");
+    if (flushQueued_) return;
+    flushQueued_ = true;
+    QTimer::singleShot(0, idle_.get(), [this] {
+        flushQueued_ = false;
+        flush();
+    });
 }
 
 TOutputStream& standardOutput() {
@@ -64,6 +92,7 @@ TOutputStream& standardOutput() {
 
 TOutputStream& standardError() {
     static TOutputStream err(2);
+    err.tie(&standardOutput());
     return err;
 }
 

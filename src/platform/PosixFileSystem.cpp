@@ -6,9 +6,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <memory>
+#include <system_error>
+#include <thread>
 
 namespace platform {
 namespace {
@@ -89,6 +93,38 @@ bool describeAt(int dir, const char* path, std::string name, TFileInfo& info, in
     return false;
 }
 
+// Describes the entries `names` of the folder `dir`. A large folder is shared
+// out to a few helper threads: the kernel looks names up in parallel, and a
+// copy over ten thousand files waits for their times and sizes half as long
+// or less. The helpers touch nothing but their own slots and return before
+// this does.
+void describeAll(int dir, const std::vector<std::string>& names, std::vector<TFileInfo>& found,
+                 std::vector<int>& errors) {
+    auto describeRange = [&](std::size_t begin, std::size_t end) {
+        for (std::size_t i = begin; i < end; ++i) {
+            if (!describeAt(dir, names[i].c_str(), names[i], found[i], errors[i]) && errors[i] == 0)
+                errors[i] = EIO;
+        }
+    };
+    constexpr std::size_t kPerHelper = 1024;  // below this a thread costs more than it saves
+    constexpr std::size_t kMostHelpers = 3;
+    const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
+    const std::size_t helpers =
+        std::min({names.size() / kPerHelper, kMostHelpers, cores > 1 ? cores - 1 : 0});
+    std::vector<std::thread> threads;
+    const std::size_t share = names.size() / (helpers + 1);
+    for (std::size_t h = 0; h < helpers; ++h) {
+        try {
+            threads.emplace_back(describeRange, h * share, (h + 1) * share);
+        } catch (const std::system_error&) {
+            // No thread to be had: this one takes the share.
+            describeRange(h * share, (h + 1) * share);
+        }
+    }
+    describeRange(helpers * share, names.size());
+    for (std::thread& t : threads) t.join();
+}
+
 bool describePath(const std::string& path, TFileInfo& info, int& error) {
     return describeAt(AT_FDCWD, path.c_str(), entryName(path), info, error);
 }
@@ -160,35 +196,80 @@ private:
     struct stat st_;
 };
 
-// Falls back to read and write where the kernel cannot copy between these
-// two files itself; the file offsets carry on from wherever it stopped.
-int copyBytes(int from, int to) {
-    // The kernel caps one call near 2 GiB anyway; a fixed request keeps each
-    // call's progress visible to the loop.
-    constexpr std::size_t kRequest = std::size_t(1) << 30;
+// One call's share of a copy: small enough that progress is reported every
+// few milliseconds on a local disk, large enough that the calls cost nothing.
+constexpr std::size_t kPiece = std::size_t(16) << 20;
+
+bool kernelCannotCopy(int e) {
+    return e == EXDEV || e == EINVAL || e == ENOSYS || e == EOPNOTSUPP;
+}
+
+// Copies from the file offsets on, up to `limit` bytes or the end of the
+// source, with copy_file_range where the kernel can and read/write where it
+// cannot: 0 or an errno value.
+int copyStream(int from, int to, std::uint64_t limit, const TCopyProgress& progress) {
+    bool kernel = true;
     bool copiedAny = false;
-    for (;;) {
-        ssize_t n =
-            retry([&] { return ::copy_file_range(from, nullptr, to, nullptr, kRequest, 0); });
-        if (n > 0) {
-            copiedAny = true;
-            continue;
-        }
-        if (n == 0 && copiedAny) return 0;
-        // 0 before any byte: files such as those in /proc claim to be empty
-        // to copy_file_range but give their bytes to read().
-        if (n < 0 && errno != EXDEV && errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
-            return errno;
-        break;
-    }
+    std::unique_ptr<char[]> buffer;
     constexpr std::size_t kBuffer = 128 * 1024;  // large enough to amortise the calls
-    auto buffer = std::make_unique<char[]>(kBuffer);
-    for (;;) {
-        ssize_t n = retry([&] { return ::read(from, buffer.get(), kBuffer); });
-        if (n < 0) return errno;
+    while (limit > 0) {
+        const std::size_t want = std::size_t(std::min<std::uint64_t>(limit, kPiece));
+        ssize_t n;
+        if (kernel) {
+            n = retry([&] { return ::copy_file_range(from, nullptr, to, nullptr, want, 0); });
+            // 0 before any byte: files such as those in /proc claim to be
+            // empty to copy_file_range but give their bytes to read().
+            if ((n < 0 && kernelCannotCopy(errno)) || (n == 0 && !copiedAny)) {
+                kernel = false;
+                continue;
+            }
+            if (n < 0) return errno;
+        } else {
+            if (!buffer) buffer = std::make_unique<char[]>(kBuffer);
+            n = retry([&] { return ::read(from, buffer.get(), std::min(want, kBuffer)); });
+            if (n < 0) return errno;
+            if (int e = writeAll(to, buffer.get(), std::size_t(n))) return e;
+        }
         if (n == 0) return 0;
-        if (int e = writeAll(to, buffer.get(), std::size_t(n))) return e;
+        copiedAny = true;
+        limit -= std::uint64_t(n);
+        if (progress) progress();
     }
+    return 0;
+}
+
+// Copies only the stretches of a sparse source that hold data, then sets the
+// size, so that the holes stay holes: a sparse file of terabytes copies in
+// the time of its data. -1 when the file system cannot tell where the data
+// is; nothing has been written then.
+int copySparse(int from, int to, off_t size, const TCopyProgress& progress) {
+    off_t pos = 0;
+    while (pos < size) {
+        off_t data = ::lseek(from, pos, SEEK_DATA);
+        if (data < 0) {
+            if (errno == ENXIO) break;  // only a hole is left
+            return pos == 0 ? -1 : errno;
+        }
+        off_t hole = ::lseek(from, data, SEEK_HOLE);
+        if (hole < 0) return errno;
+        if (::lseek(from, data, SEEK_SET) < 0 || ::lseek(to, data, SEEK_SET) < 0) return errno;
+        if (int e = copyStream(from, to, std::uint64_t(hole - data), progress)) return e;
+        pos = hole;
+    }
+    if (retry([&] { return ::ftruncate(to, size); }) != 0) return errno;
+    return 0;
+}
+
+int copyBytes(int from, int to, const struct stat& st, const TCopyProgress& progress) {
+    // Fewer blocks than bytes: there are holes.
+    if (std::uint64_t(st.st_blocks) * 512 < std::uint64_t(st.st_size)) {
+        int e = copySparse(from, to, st.st_size, progress);
+        if (e >= 0) return e;
+    }
+    // The size at the open: a file that grows meanwhile is copied as it was
+    // then, without a last call to find its end. A size of 0 may be a file
+    // of /proc, whose bytes only reading finds.
+    return copyStream(from, to, st.st_size > 0 ? std::uint64_t(st.st_size) : UINT64_MAX, progress);
 }
 
 // A temporary file that is removed again unless it was renamed into place.
@@ -239,27 +320,31 @@ bool TPosixFileSystem::search(const std::string& folder, const std::string& mask
         ::close(fd);  // fdopendir took no ownership
         return false;
     }
+    std::vector<std::string> names;
     for (;;) {
         errno = 0;
         const dirent* entry = ::readdir(dir.get());
         if (!entry) {
             if (errno != 0) {
                 error = errno;
-                entries.clear();
                 return false;
             }
             break;
         }
-        if (!maskMatches(mask, entry->d_name)) continue;
-        TFileInfo info;
-        int statError = 0;
-        if (!describeAt(::dirfd(dir.get()), entry->d_name, entry->d_name, info, statError)) {
-            if (statError == ENOENT) continue;  // removed since the folder was read
-            error = statError;
+        if (maskMatches(mask, entry->d_name)) names.emplace_back(entry->d_name);
+    }
+    std::vector<TFileInfo> found(names.size());
+    // 0: described; ENOENT: removed since the folder was read, left out.
+    std::vector<int> errors(names.size(), 0);
+    describeAll(::dirfd(dir.get()), names, found, errors);
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if (errors[i] == ENOENT) continue;
+        if (errors[i] != 0) {
+            error = errors[i];
             entries.clear();
             return false;
         }
-        entries.push_back(std::move(info));
+        entries.push_back(std::move(found[i]));
     }
     sortSearchOrder(entries);
     return true;
@@ -349,7 +434,8 @@ std::string TPosixFileSystem::currentFolder() {
     }
 }
 
-bool TPosixFileSystem::copyFile(const std::string& from, const std::string& to, int& error) {
+bool TPosixFileSystem::copyFile(const std::string& from, const std::string& to,
+                                const TCopyProgress& progress, int& error) {
     // Not blocking lets a fifo's open return, to be refused below.
     int sourceFd = retry([&] { return ::open(from.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK); });
     if (sourceFd < 0) {
@@ -366,15 +452,17 @@ bool TPosixFileSystem::copyFile(const std::string& from, const std::string& to, 
         error = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
         return false;
     }
-    TFileInfo target;
-    int targetError = 0;
-    if (describePath(to, target, targetError)) {
-        if (target.folder || target.readOnly) {
+    // Most targets are new: one lstat finds that nothing is there.
+    struct stat present {};
+    if (::fstatat(AT_FDCWD, to.c_str(), &present, AT_SYMLINK_NOFOLLOW) == 0) {
+        TFileInfo target;
+        int targetError = 0;
+        if (describePath(to, target, targetError) && (target.folder || target.readOnly)) {
             error = target.folder ? EISDIR : EACCES;
             return false;
         }
-    } else if (targetError != ENOENT) {
-        error = targetError;
+    } else if (errno != ENOENT) {
+        error = errno;
         return false;
     }
 
@@ -390,7 +478,7 @@ bool TPosixFileSystem::copyFile(const std::string& from, const std::string& to, 
     }
     TTempFile temp(std::move(name), fd);
 
-    if (int e = copyBytes(source.get(), temp.fd())) {
+    if (int e = copyBytes(source.get(), temp.fd(), st, progress)) {
         error = e;
         return false;
     }
@@ -403,10 +491,6 @@ bool TPosixFileSystem::copyFile(const std::string& from, const std::string& to, 
     // After the last write, which would set the time again.
     const struct timespec times[2] = {st.st_atim, st.st_mtim};
     if (::futimens(temp.fd(), times) != 0) {
-        error = errno;
-        return false;
-    }
-    if (retry([&] { return ::fsync(temp.fd()); }) != 0) {
         error = errno;
         return false;
     }

@@ -15,16 +15,20 @@ namespace platform {
 // names, because the rename that makes the copy all-or-nothing works on the
 // link itself.
 //
-// copyFile syncs the new file to the disk before the rename: the copy engine
-// later trusts a target whose size and time match the source, so a target
-// whose metadata outlived a crash but whose bytes did not would never be
-// copied again. The folder is not synced: a rename lost in a crash leaves
-// the old target, which the next run copies over again. A crash in the middle
-// can leave a temporary ".pimbrel-XXXXXX" file in the target's folder.
+// copyFile does not sync each file to the disk: that would make a copy of
+// many small files several times slower than rsync, which does not either.
+// The rename over the target is what keeps it whole: ext4, XFS and btrfs
+// write a renamed file's bytes before the rename itself reaches the disk
+// when it replaces a file, and a new file lost in a crash comes back with a
+// size of 0, which the copy engine sees as changed and copies again. A crash
+// in the middle can leave a temporary ".pimbrel-XXXXXX" file in the target's
+// folder. Holes in a sparse source stay holes in the copy.
 //
 // The read-only checks look before they act, so a file made read-only by
 // another process at that moment can still be written; the system's own
 // permission checks still apply.
+// search describes the entries of a large folder on a few helper threads,
+// which return before it does and touch nothing else.
 class TPosixFileSystem final : public TFileSystem {
 public:
     bool search(const std::string& folder, const std::string& mask, std::vector<TFileInfo>& entries,
@@ -37,7 +41,9 @@ public:
     bool removeFolder(const std::string& path, int& error) override;
     bool setCurrentFolder(const std::string& path, int& error) override;
     std::string currentFolder() override;
-    bool copyFile(const std::string& from, const std::string& to, int& error) override;
+    using TFileSystem::copyFile;
+    bool copyFile(const std::string& from, const std::string& to, const TCopyProgress& progress,
+                  int& error) override;
 };
 
 }  // namespace platform

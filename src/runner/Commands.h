@@ -58,5 +58,9 @@ bool cmdDel(TForm1& Form, TScriptLine& Line);
 bool cmdMakedir(TForm1& Form, TScriptLine& Line);
 bool cmdDeldir(TForm1& Form, TScriptLine& Line);
 bool cmdGotodir(TForm1& Form, TScriptLine& Line);
+// COPY, COPYNEW (CopyCommands.cpp): copyfiles with the force flag set or not
+bool copyfiles(TForm1& Form, TScriptLine& Line, bool force);
+bool cmdCopy(TForm1& Form, TScriptLine& Line);
+bool cmdCopynew(TForm1& Form, TScriptLine& Line);
 // ICON (TrayIcon.cpp)
 bool cmdIcon(TForm1& Form, TScriptLine& Line);

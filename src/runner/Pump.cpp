@@ -1,4 +1,5 @@
 // The start of a run, the line pump, and running the script again.
+#include <QMetaObject>
 #include <QPushButton>
 #include <QShowEvent>
 
@@ -133,7 +134,24 @@ void TForm1::Timer2Timer() {
     Runnow1Click();
 }
 
+void TForm1::holdRunNow(bool hold) {
+    runNowHeld_ = hold;
+    if (hold || !runNowWaiting_) return;
+    runNowWaiting_ = false;
+    // After the line that held it has returned, not inside it.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (!closing_) Runnow1Click();
+        },
+        Qt::QueuedConnection);
+}
+
 void TForm1::Runnow1Click() {
+    if (runNowHeld_) {
+        runNowWaiting_ = true;
+        return;
+    }
     Tray1->ShowApplication();
     Timer2->setEnabled(false);
     state_.StartPending = true;

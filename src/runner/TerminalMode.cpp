@@ -16,6 +16,8 @@ TTerminalMode::TTerminalMode(TForm1& form, platform::TStdinLines& input,
     // Nobody sees the window: it is neither laid out nor painted, and the
     // log keeps its lines without a view.
     form_.setUpdatesEnabled(false);
+    // A prompt follows the log lines written before it.
+    prompts_.tie(&output_);
     form_.Memo1->setViewShown(false);
     form_.addLogSink([this](std::string_view line) {
         if (painter_)

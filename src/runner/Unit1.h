@@ -93,6 +93,8 @@ public:
     // Closes the window; the program then ends with this status.
     void closeWith(int exitCode);
     int exitCode() const { return exitCode_; }
+    // While held, "Run now" and the repeat wait, and start once it is let go.
+    void holdRunNow(bool hold);
     // The window and the application take Tray1's current icon.
     void showTrayIcon();
     // Counts the starts of runs (and the close): a line whose modal box
@@ -159,6 +161,8 @@ private:
     int exitCode_ = 0;
     bool closing_ = false;
     bool halted_ = false;
+    bool runNowHeld_ = false;
+    bool runNowWaiting_ = false;
     unsigned runId_ = 0;
 };
 

@@ -385,7 +385,11 @@ std::string FakeFileSystem::currentFolder() {
     return currentGone_ ? "" : current_;
 }
 
-bool FakeFileSystem::copyFile(const std::string& from, const std::string& to, int& error) {
+bool FakeFileSystem::copyFile(const std::string& from, const std::string& to,
+                              const platform::TCopyProgress& progress, int& error) {
+    // Once per copy, before anything is looked at: a test may change the
+    // files as a copy is under way.
+    if (progress) progress();
     if (injected(Op::copyFile, from, to, error)) return false;
     Place source;
     if (!locate(from, source, error)) return false;

@@ -46,7 +46,9 @@ public:
     bool removeFolder(const std::string& path, int& error) override;
     bool setCurrentFolder(const std::string& path, int& error) override;
     std::string currentFolder() override;
-    bool copyFile(const std::string& from, const std::string& to, int& error) override;
+    using platform::TFileSystem::copyFile;
+    bool copyFile(const std::string& from, const std::string& to,
+                  const platform::TCopyProgress& progress, int& error) override;
 
     // --- Arranging and looking: no failures, no records. Each returns false
     // when the path cannot hold what is asked (a file on the way, or no

@@ -1,0 +1,152 @@
+// COPY and COPYNEW: the flat copy of the files a mask matches from one folder
+// into another, all of them or only those missing or different there.
+#include <algorithm>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/Ascii.h"
+#include "platform/Environment.h"
+#include "platform/FileLayer.h"
+#include "runner/Commands.h"
+#include "runner/LongCommand.h"
+#include "runner/Unit1.h"
+
+namespace {
+
+using platform::TFileInfo;
+
+std::string pathField(TForm1& Form, TScriptLine& Line) {
+    return expand(upstr(cutField(Line.rest)), Form.services().environment);
+}
+
+// Only files count: no folders, no hidden or system entries.
+bool counts(const TFileInfo& entry) {
+    return !entry.folder && !entry.hidden && !entry.system;
+}
+
+// The search of a folder: every entry the mask matches, in search order,
+// where names that are equal without regard to case stand side by side.
+std::vector<TFileInfo> searchFolder(platform::TFileLayer& files, const std::string& folder,
+                                    const std::string& mask) {
+    std::vector<TFileInfo> entries;
+    int error = 0;
+    files.search(folder, mask, entries, error);  // an unreadable folder has nothing to offer
+    return entries;
+}
+
+// What the target folder holds, listed once for the whole command: the
+// per-file searches of the old platform would find the same, since no copy
+// adds a name another source file could match.
+class TTargetFolder {
+public:
+    explicit TTargetFolder(std::vector<TFileInfo> entries) : entries_(std::move(entries)) {
+        for (std::size_t i = 0; i < entries_.size(); ++i) {
+            exact_.emplace(entries_[i].name, i);
+            // The first of each spelling in search order, which is byte
+            // order among names equal without regard to case.
+            folded_.emplace(platform::upcased(entries_[i].name), i);
+        }
+    }
+
+    // The file of exactly this name (letter case counts), or null.
+    const TFileInfo* equalFile(const std::string& name) const {
+        auto it = exact_.find(name);
+        return it != exact_.end() && counts(entries_[it->second]) ? &entries_[it->second] : nullptr;
+    }
+
+    // The name a copy of `name` lands on: its own when it is there, else the
+    // first entry equal to it without regard to case (as on the old
+    // platform, whose copy replaced that file), else the name itself.
+    // `exactOnly` keeps a source's case twin from landing on its sibling.
+    std::string landingName(const std::string& name, bool exactOnly) const {
+        if (exactOnly || exact_.count(name)) return name;
+        auto it = folded_.find(platform::upcased(name));
+        return it != folded_.end() ? entries_[it->second].name : name;
+    }
+
+private:
+    std::vector<TFileInfo> entries_;
+    std::unordered_map<std::string, std::size_t> exact_;
+    std::unordered_map<std::string, std::size_t> folded_;
+};
+
+// Whether `entries[i]` has a neighbour equal to it without regard to case;
+// the search order puts such names next to each other.
+bool hasCaseTwin(const std::vector<TFileInfo>& entries, std::size_t i) {
+    auto twins = [&](std::size_t j) {
+        return j < entries.size() && platform::equalsIgnoringCase(entries[i].name, entries[j].name);
+    };
+    return (i > 0 && twins(i - 1)) || twins(i + 1);
+}
+
+// A folder as the old platform's checks found it: entered with a change of
+// the current folder, then read back as a full path.
+bool enter(platform::TFileLayer& files, const std::string& folder, std::string& full) {
+    int error = 0;
+    if (!files.setCurrentFolder(folder, error)) return false;
+    full = files.currentFolder();
+    if (!full.empty() && full.back() != '/') full += '/';
+    return true;
+}
+
+}  // namespace
+
+bool copyfiles(TForm1& Form, TScriptLine& Line, bool force) {
+    std::string From = pathField(Form, Line);
+    std::string To = pathField(Form, Line);
+    std::string Mask = pathField(Form, Line);
+    Form.log(Mask + " from " + From + " to " + To);
+    Form.log(From + "/" + Mask + " -> " + To + "/" + Mask);
+
+    platform::TFileLayer& files = Form.services().files;
+    // From is entered from the folder current now, To from From; the
+    // searches and copies use the folders so found, whatever the fields'
+    // form.
+    std::string source, target;
+    if (!enter(files, From, source)) {
+        Form.log("ERROR: Can not find source path " + From);
+        Form.closeWith(1);
+        return false;
+    }
+    if (!enter(files, To, target)) {
+        Form.log("ERROR: Can not find target path " + To);
+        Form.closeWith(1);
+        return false;
+    }
+    Form.log("Target drive " + To.substr(0, 1) + ":");
+    std::vector<TFileInfo> sources = searchFolder(files, source, Mask);
+    Form.log("Scanning...");
+    if (std::none_of(sources.begin(), sources.end(), counts)) return true;
+
+    const TTargetFolder targetFolder(searchFolder(files, target, Mask));
+    TLongCommand longCommand(Form);
+    const platform::TCopyProgress progress = [&longCommand] { longCommand.keepShowing(); };
+    for (std::size_t i = 0; i < sources.size(); ++i) {
+        const TFileInfo& file = sources[i];
+        if (!counts(file)) continue;
+        // "Exit" stops the command here, between two files.
+        if (!longCommand.keepShowing()) return false;
+        const std::string& N = file.name;
+        if (const TFileInfo* equal = targetFolder.equalFile(N)) {
+            Form.log("Found equal " + From + "/" + N);
+            if (!force && equal->time == file.time && equal->size == file.size) continue;
+            Form.log("Update " + From + "/" + N + " in " + To);
+        } else {
+            Form.log("New " + From + "/" + N + " in " + To + "/");
+        }
+        const std::string landing = targetFolder.landingName(N, hasCaseTwin(sources, i));
+        int error = 0;
+        if (!files.copyFileExact(source + N, target + landing, progress, error))
+            Form.log("ERROR: Error copying " + From + "/" + N);
+    }
+    return true;
+}
+
+bool cmdCopy(TForm1& Form, TScriptLine& Line) {
+    return copyfiles(Form, Line, true);
+}
+
+bool cmdCopynew(TForm1& Form, TScriptLine& Line) {
+    return copyfiles(Form, Line, false);
+}
