@@ -10,9 +10,13 @@
 //   NAME.err     the expected standard error
 //   NAME.files   what the working folder holds before the run, one entry a
 //                line: "dir PATH", "file PATH BYTES", "readonly PATH",
-//                "fifo PATH", "link PATH TARGET", or "script PATH" for a copy
-//                of the case's script
-//   NAME.tree    what the working folder holds after the run (see treeOf)
+//                "fifo PATH", "link PATH TARGET", "script PATH" for a copy
+//                of the case's script, "time PATH DATE" for a modification
+//                time as touch -d reads it, or "sparse PATH SIZE BYTES" for a
+//                file of SIZE bytes that are a hole but for BYTES at its end
+//   NAME.tree    what the working folder holds after the run (see treeOf);
+//                a first line "# times" adds each file's modification time
+// The environment variable WORK holds the working folder.
 // Each case runs in a new empty working folder. In .args, .out and .err,
 // @SCRIPT@ is the script's path, @SCRIPTDIR@ its folder with a final "/",
 // @EXE@ the program's path, @EXENAME@ its file name and @WORK@ the working
@@ -33,6 +37,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <ctime>
 #include <filesystem>
 #include <memory>
 
@@ -164,6 +169,19 @@ void arrange(const std::string& work, const QByteArray& list, const QString& scr
             ASSERT_EQ(::mkfifo(at.c_str(), 0600), 0) << at;
         } else if (verb == "link") {
             fs::create_symlink(argument, at);
+        } else if (verb == "time") {
+            ASSERT_EQ(QProcess::execute("touch", {"-m", "-d", QString::fromStdString(argument),
+                                                  QString::fromStdString(at)}),
+                      0)
+                << line;
+        } else if (verb == "sparse") {
+            const std::size_t blank = argument.find(' ');
+            const std::uint64_t size = std::stoull(argument.substr(0, blank));
+            const std::string tail =
+                blank == std::string::npos ? "" : unescape(argument.substr(blank + 1));
+            { std::ofstream f(at, std::ios::binary); }
+            fs::resize_file(at, size - tail.size());
+            std::ofstream(at, std::ios::binary | std::ios::app) << tail;
         } else {
             FAIL() << "unknown fixture line: " << line;
         }
@@ -172,9 +190,10 @@ void arrange(const std::string& work, const QByteArray& list, const QString& scr
 
 // The working folder after a run, one line per entry in byte order of the
 // paths: "PATH/" for a folder, "PATH = BYTES" for a file (with " read-only"
-// when it lacks the owner's write bit), "PATH -> TARGET" for a link and
-// "PATH |" for a fifo.
-std::string treeOf(const std::string& work) {
+// when it lacks the owner's write bit, and " @ TIME" when `times`), "PATH ->
+// TARGET" for a link and "PATH |" for a fifo. A file over 1 MiB shows its
+// size and its last 16 bytes instead of its bytes.
+std::string treeOf(const std::string& work, bool times) {
     namespace fs = std::filesystem;
     std::vector<std::string> lines;
     for (auto it = fs::recursive_directory_iterator(work); it != fs::recursive_directory_iterator();
@@ -188,10 +207,28 @@ std::string treeOf(const std::string& work) {
         } else if (fs::is_fifo(st)) {
             lines.push_back(path + " |");
         } else {
-            std::string line =
-                path + " = " + escape(readAll(QString::fromStdString(it->path())).toStdString());
+            const std::uintmax_t size = fs::file_size(it->path());
+            std::string line = path + " = ";
+            if (size > (1u << 20)) {
+                std::ifstream f(it->path(), std::ios::binary);
+                f.seekg(std::streamoff(size - 16));
+                std::string tail(16, '\0');
+                f.read(tail.data(), 16);
+                line += "(" + std::to_string(size) + " bytes ending " + escape(tail) + ")";
+            } else {
+                line += escape(readAll(QString::fromStdString(it->path())).toStdString());
+            }
             if ((st.permissions() & fs::perms::owner_write) == fs::perms::none)
                 line += " read-only";
+            if (times) {
+                struct stat info {};
+                ::stat(it->path().c_str(), &info);
+                char when[32];
+                std::tm local{};
+                ::localtime_r(&info.st_mtim.tv_sec, &local);
+                std::strftime(when, sizeof when, "%Y-%m-%d %H:%M:%S", &local);
+                line += std::string(" @ ") + when;
+            }
             lines.push_back(line);
         }
     }
@@ -219,6 +256,7 @@ TEST_P(ScriptCase, LogMatches) {
             if (!a.isEmpty()) args << QString::fromUtf8(a);
     }
     QProcessEnvironment env = consoleEnvironment();
+    env.insert("WORK", work);
     for (const QByteArray& line : readAll(base + ".env").split('\n')) {
         int eq = line.indexOf('=');
         if (eq > 0)
@@ -239,7 +277,11 @@ TEST_P(ScriptCase, LogMatches) {
                   substitute(readAll(base + ".err"), script, work).toStdString());
     }
     if (QFile::exists(base + ".tree")) {
-        EXPECT_EQ(treeOf(work.toStdString()), readAll(base + ".tree").toStdString());
+        QByteArray tree = readAll(base + ".tree");
+        const QByteArray timesHeader = "# times\n";
+        const bool times = tree.startsWith(timesHeader);
+        if (times) tree.remove(0, timesHeader.size());
+        EXPECT_EQ(treeOf(work.toStdString(), times), tree.toStdString());
     }
 }
 
@@ -366,6 +408,79 @@ TEST_F(BadInput, OddFieldsFailAloneAndTouchOnlyWhatTheyName) {
     EXPECT_FALSE(fs::exists(work + "/keep/Two.txt"));
     EXPECT_EQ(readAll(QString::fromStdString(work + "/../outside.txt")), "bytes");
     fs::remove_all(work);  // QDir cannot spell a name that is not UTF-8
+}
+
+// A folder of many files with odd entries among them, and a folder copied
+// onto itself: every plain file arrives, nothing else is taken, no byte is
+// lost.
+TEST_F(BadInput, ManyFilesOddEntriesAndACopyOntoItself) {
+    namespace fs = std::filesystem;
+    const std::string work = QFileInfo(dir.path()).canonicalFilePath().toStdString();
+    fs::create_directories(work + "/src");
+    fs::create_directories(work + "/dst");
+    fs::create_directories(work + "/same");
+    constexpr int kFiles = 100000;
+    for (int i = 0; i < kFiles; ++i) std::ofstream(work + "/src/f" + std::to_string(i)) << i;
+    std::ofstream(work + "/src/two\nlines") << "lf";
+    ASSERT_EQ(::mkfifo((work + "/src/pipe").c_str(), 0600), 0);
+    fs::create_symlink("/dev/null", work + "/src/device");
+    for (const char* name : {"a", "b", "c"}) std::ofstream(work + "/same/" + name) << name;
+    std::ofstream(work + "/run.pmb", std::ios::binary)
+        << "COPYNEW;src;..\\dst;*.*;\r\nCOPY;..\\same;.;*.*;\r\nCOPYNEW;..\\nothing-here;.;*.*;"
+           "\r\n";
+
+    RunResult r =
+        runProgram({"run.pmb"}, {}, consoleEnvironment(), 120000, QString::fromStdString(work));
+    ASSERT_TRUE(r.finished) << "no hang";
+    EXPECT_EQ(r.status, 1) << "the last line's folder is missing";
+    EXPECT_EQ(r.out.count("\nNew SRC/"), kFiles + 1);
+    EXPECT_FALSE(r.out.contains("ERROR: Error copying"));
+    EXPECT_TRUE(r.out.endsWith("ERROR: Can not find source path ..\\NOTHING-HERE\n"));
+    std::size_t copied = 0;
+    for (const auto& entry : fs::directory_iterator(work + "/dst")) {
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(entry.path()))) << entry.path();
+        ++copied;
+    }
+    EXPECT_EQ(copied, std::size_t(kFiles + 1)) << "the fifo and the device are not copied";
+    EXPECT_EQ(readAll(QString::fromStdString(work + "/dst/f99999")), "99999");
+    EXPECT_EQ(readAll(QString::fromStdString(work + "/dst/two\nlines")), "lf");
+    for (const char* name : {"a", "b", "c"})
+        EXPECT_EQ(readAll(QString::fromStdString(work + "/same/" + name)), name);
+    EXPECT_EQ(std::distance(fs::directory_iterator(work + "/same"), fs::directory_iterator{}), 3)
+        << "no temporary file left";
+}
+
+// A target file system that fills up during a copy: the copy that did not
+// fit is reported, the old target stays as it was, and no temporary file is
+// left to take the space.
+TEST(FullDisk, ACopyThatDoesNotFitLeavesTheTargetAsItWas) {
+    namespace fs = std::filesystem;
+    QTemporaryDir dir;
+    const std::string work = QFileInfo(dir.path()).canonicalFilePath().toStdString();
+    fs::create_directories(work + "/src");
+    fs::create_directories(work + "/small");
+    if (QProcess::execute("mount", {"-t", "tmpfs", "-o", "size=256k", "tmpfs",
+                                    QString::fromStdString(work + "/small")}) != 0)
+        GTEST_SKIP() << "cannot mount a small tmpfs here (needs root)";
+    std::ofstream(work + "/src/big.dat") << std::string(1 << 20, 'n');
+    std::ofstream(work + "/src/note.txt") << "fits";
+    std::ofstream(work + "/small/big.dat") << "old bytes";
+    std::ofstream(work + "/run.pmb", std::ios::binary) << "COPY;src;..\\small;*.*;\r\n";
+
+    RunResult r =
+        runProgram({"run.pmb"}, {}, consoleEnvironment(), 30000, QString::fromStdString(work));
+    const QByteArray big = readAll(QString::fromStdString(work + "/small/big.dat"));
+    const QByteArray note = readAll(QString::fromStdString(work + "/small/note.txt"));
+    const auto left =
+        std::distance(fs::directory_iterator(work + "/small"), fs::directory_iterator{});
+    QProcess::execute("umount", {QString::fromStdString(work + "/small")});
+    ASSERT_TRUE(r.finished);
+    EXPECT_TRUE(
+        r.out.contains("Update SRC/big.dat in ..\\SMALL\nERROR: Error copying SRC/big.dat\n"))
+        << r.out.toStdString();
+    EXPECT_EQ(big, "old bytes");
+    EXPECT_EQ(note, "fits") << "the space of the failed copy was given back";
+    EXPECT_EQ(left, 2) << "no temporary file left";
 }
 
 TEST(ConsoleMode, LogFileGetsTheSameLines) {

@@ -14,6 +14,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 #include <QToolButton>
 #include <fstream>
@@ -154,6 +155,33 @@ TEST_F(Window, LogTextIsPaintedInTheMemo) {
     for (int y = 0; y < 14; ++y)
         for (int x = 0; x < 120; ++x) inked += shot.pixel(x, y) != background;
     EXPECT_GT(inked, 20) << "the first line should show \"Pimbrel start...\"";
+}
+
+// A copy of many files takes one line: the log is painted as it grows.
+TEST_F(Window, TheLogIsRepaintedDuringALongCopy) {
+    for (int i = 0; i < 4; ++i) ASSERT_TRUE(files.addFile("/src/f" + std::to_string(i), "x"));
+    ASSERT_TRUE(files.addFolder("/dst"));
+    makeForm({script("copy.pmb", "COPY;/src;/dst;*;\r\n")});
+    showWithoutTicks();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    QCoreApplication::processEvents();
+    struct Paints : QObject {
+        int count = 0;
+        bool eventFilter(QObject*, QEvent* e) override {
+            if (e->type() == QEvent::Paint) ++count;
+            return false;
+        }
+    } paints;
+    form->Memo1->viewport()->installEventFilter(&paints);
+    std::vector<int> seenAtEachCopy;
+    files.onCopy([&](const std::string&) {
+        seenAtEachCopy.push_back(paints.count);
+        QThread::msleep(120);  // each file takes longer than a repaint's turn
+    });
+    tick();
+    ASSERT_EQ(seenAtEachCopy.size(), 4u);
+    EXPECT_GT(seenAtEachCopy.back(), seenAtEachCopy.front()) << "painted while the copy ran";
+    EXPECT_GE(seenAtEachCopy.back(), 2);
 }
 
 TEST_F(Window, MissingScriptHaltsWithTheWindowOpen) {

@@ -387,8 +387,8 @@ std::string FakeFileSystem::currentFolder() {
 
 bool FakeFileSystem::copyFile(const std::string& from, const std::string& to,
                               const platform::TCopyProgress& progress, int& error) {
-    // Once per copy, before anything is looked at: a test may change the
-    // files as a copy is under way.
+    if (onCopy_) onCopy_(from);
+    // Once per copy, as the real one reports the pieces of a large file.
     if (progress) progress();
     if (injected(Op::copyFile, from, to, error)) return false;
     Place source;

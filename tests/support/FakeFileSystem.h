@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -73,6 +74,11 @@ public:
     void failAt(const std::string& path, int error);
     void clearFailures();
 
+    // Called at the start of every copy, before anything is looked at, with
+    // the source as given: a test may change the files or the program while
+    // a copy is under way.
+    void onCopy(std::function<void(const std::string& from)> hook) { onCopy_ = std::move(hook); }
+
     // --- Records, absolute paths in call order. Made: files created or
     // emptied, folders made, copy targets written. Removed: files deleted,
     // folders removed.
@@ -103,4 +109,5 @@ private:
     std::map<std::string, int> at_;
     std::vector<std::string> made_;
     std::vector<std::string> removed_;
+    std::function<void(const std::string&)> onCopy_;
 };

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <gtest/gtest.h>
+#include <QCoreApplication>
 
 #include <cerrno>
 #include <chrono>
@@ -81,6 +82,48 @@ TEST_F(SlowPipe, EveryLineArrivesWholeWithItsEnd) {
     finish();
     ASSERT_EQ(received.size(), expected.size());
     EXPECT_TRUE(received == expected) << "a byte was lost or moved";
+}
+
+// Lines wait for the event loop to be idle, in their order, and nothing
+// written after them can overtake them.
+TEST(GatheredLines, GoOutWhenIdleAndBeforeAnythingElse) {
+    int fds[2];
+    ASSERT_EQ(::pipe2(fds, O_CLOEXEC), 0);
+    ASSERT_EQ(::fcntl(fds[0], F_SETFL, O_NONBLOCK), 0);
+    ASSERT_GE(::fcntl(fds[1], F_SETPIPE_SZ, 1 << 20), 1 << 17);  // room for all of it
+    auto readable = [&] {
+        std::string got;
+        char buf[1 << 16];
+        ssize_t n;
+        while ((n = ::read(fds[0], buf, sizeof buf)) > 0) got.append(buf, std::size_t(n));
+        return got;
+    };
+    {
+        platform::TOutputStream out(fds[1]);
+        platform::TOutputStream prompts(fds[1]);
+        prompts.tie(&out);
+        out.writeLine("one");
+        out.writeLine("two");
+        EXPECT_EQ(readable(), "") << "gathered until idle";
+        QCoreApplication::processEvents();
+        EXPECT_EQ(readable(), "one\ntwo\n");
+
+        out.writeLine("three");
+        out.write("|");
+        EXPECT_EQ(readable(), "three\n|") << "a write goes after the lines before it";
+        out.writeLine("four");
+        prompts.write("? ");
+        EXPECT_EQ(readable(), "four\n? ") << "the tied stream sends the log first";
+
+        const std::string long_(40000, 'x');
+        out.writeLine(long_);
+        out.writeLine(long_);
+        EXPECT_EQ(readable().size(), 2 * (long_.size() + 1)) << "64 KiB go out at once";
+        out.writeLine("last");
+    }
+    EXPECT_EQ(readable(), "last\n") << "and the rest when the stream goes";
+    ::close(fds[0]);
+    ::close(fds[1]);
 }
 
 }  // namespace

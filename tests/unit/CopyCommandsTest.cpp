@@ -1,0 +1,161 @@
+// COPY and COPYNEW on the fake file system: what is compared, what is
+// skipped, failures in the middle, and what may happen while a long copy
+// runs.
+#include <QAction>
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QMetaObject>
+#include <QSignalSpy>
+#include <QThread>
+#include <QWidget>
+#include <algorithm>
+
+#include "FormFixture.h"
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+class CopyCommands : public FormFixture {
+protected:
+    void SetUp() override { makeForm({"/jobs/daily.pmb"}); }
+
+    // Long enough that the command's next step lets events in.
+    static void waitForTheNextShow() { QThread::msleep(120); }
+
+    bool logged(const std::string& line) const {
+        Lines all = logLines();
+        return std::find(all.begin(), all.end(), line) != all.end();
+    }
+};
+
+constexpr std::uint64_t kGiB = 1ull << 30;
+
+TEST_F(CopyCommands, CopiesWhenPackedTimeOrFullSizeDiffersOrWhenForced) {
+    struct {
+        const char* name;
+        const char* command;
+        std::uint64_t sourceSize, targetSize;
+        std::uint32_t sourceTime, targetTime;
+        bool updated;
+    } cases[] = {
+        {"equal", "COPYNEW", 10, 10, 0x58210000, 0x58210000, false},
+        {"equal, forced", "COPY", 10, 10, 0x58210000, 0x58210000, true},
+        {"target newer", "COPYNEW", 10, 10, 0x58210000, 0x58220000, true},
+        {"target older", "COPYNEW", 10, 10, 0x58220000, 0x58210000, true},
+        {"4 GiB more", "COPYNEW", 4 * kGiB + 3, 3, 0x58210000, 0x58210000, true},
+        {"5 GiB against 1 GiB", "COPYNEW", 5 * kGiB, kGiB, 0x58210000, 0x58210000, true},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string dir = "/case" + std::to_string(++n);
+        ASSERT_TRUE(files.addFile(dir + "/src/f.dat", ""));
+        ASSERT_TRUE(files.addFile(dir + "/dst/f.dat", ""));
+        ASSERT_TRUE(files.setSize(dir + "/src/f.dat", c.sourceSize));
+        ASSERT_TRUE(files.setSize(dir + "/dst/f.dat", c.targetSize));
+        ASSERT_TRUE(files.setTime(dir + "/src/f.dat", c.sourceTime));
+        ASSERT_TRUE(files.setTime(dir + "/dst/f.dat", c.targetTime));
+        const std::size_t made = files.made().size();
+        Lines got = run(std::string(c.command) + ";" + dir + "/src;" + dir + "/dst;*.*;");
+        ASSERT_GE(got.size(), 5u);
+        EXPECT_EQ(got[4], "Found equal " + upstr(dir) + "/SRC/f.dat");
+        EXPECT_EQ(got.size(), c.updated ? 6u : 5u);
+        EXPECT_EQ(files.made().size(), made + (c.updated ? 1 : 0));
+        platform::TFileInfo target;
+        int error = 0;
+        ASSERT_TRUE(files.stat(dir + "/dst/f.dat", target, error));
+        EXPECT_EQ(target.size, c.updated ? c.sourceSize : c.targetSize);
+        EXPECT_TRUE(form->state().Ready);
+    }
+}
+
+TEST_F(CopyCommands, TakesPlainFilesOnlyAndReportsACopyThatFails) {
+    ASSERT_TRUE(files.addFile("/src/a.txt", "a"));
+    ASSERT_TRUE(files.addFile("/src/b.txt", "b"));
+    ASSERT_TRUE(files.addFile("/src/.hidden.txt", "h"));
+    ASSERT_TRUE(files.addSystemEntry("/src/pipe.txt"));
+    ASSERT_TRUE(files.addFile("/src/sub.txt/inner", "i"));
+    ASSERT_TRUE(files.addFolder("/dst/b.txt"));  // a folder where the copy would go
+    Lines got = run("COPY;/src;/dst;*.txt;");
+    EXPECT_EQ(got, (Lines{"*.TXT from /SRC to /DST", "/SRC/*.TXT -> /DST/*.TXT",
+                          "Target drive /:", "Scanning...", "New /SRC/a.txt in /DST/",
+                          "New /SRC/b.txt in /DST/", "ERROR: Error copying /SRC/b.txt"}));
+    EXPECT_EQ(files.made(), (Lines{"/dst/a.txt"}));
+    EXPECT_EQ(files.currentFolder(), "/dst");
+}
+
+TEST_F(CopyCommands, ASourceRemovedDuringTheCommandIsReportedAndTheTargetKept) {
+    ASSERT_TRUE(files.addFile("/src/a.txt", "new a"));
+    ASSERT_TRUE(files.addFile("/src/b.txt", "new b"));
+    ASSERT_TRUE(files.addFile("/dst/a.txt", "old a"));
+    files.onCopy([&](const std::string& from) {
+        int error = 0;
+        if (from == "/src/a.txt") files.deleteFile(from, error);
+    });
+    Lines got = run("COPY;/src;/dst;*.*;");
+    ASSERT_EQ(got.size(), 8u);
+    EXPECT_EQ(got[5], "Update /SRC/a.txt in /DST");
+    EXPECT_EQ(got[6], "ERROR: Error copying /SRC/a.txt");
+    EXPECT_EQ(got[7], "New /SRC/b.txt in /DST/");
+    EXPECT_EQ(files.contents("/dst/a.txt"), "old a");
+    EXPECT_EQ(files.contents("/dst/b.txt"), "new b");
+}
+
+TEST_F(CopyCommands, ExitTakesEffectBetweenTwoFiles) {
+    for (const char* name : {"a", "b", "c"})
+        ASSERT_TRUE(files.addFile(std::string("/src/") + name, name));
+    ASSERT_TRUE(files.addFolder("/dst"));
+    QSignalSpy closed(form.get(), &TForm1::closed);
+    files.onCopy([&](const std::string& from) {
+        if (from != "/src/b") return;
+        // "Exit" from the menu arrives while b is being copied.
+        QMetaObject::invokeMethod(form->Exit1, &QAction::trigger, Qt::QueuedConnection);
+        waitForTheNextShow();
+    });
+    Lines got = run("COPY;/src;/dst;*;");
+    EXPECT_EQ(closed.count(), 1);
+    EXPECT_EQ(got.back(), "New /SRC/b in /DST/") << "c is never started";
+    EXPECT_EQ(files.made(), (Lines{"/dst/a", "/dst/b"})) << "b is copied whole";
+}
+
+TEST_F(CopyCommands, RunNowAndInputWaitUntilTheCommandReturns) {
+    for (const char* name : {"a", "b"})
+        ASSERT_TRUE(files.addFile(std::string("/src/") + name, name));
+    ASSERT_TRUE(files.addFolder("/dst"));
+    // Key presses that reach the log and another window, counted.
+    struct Counter : QObject {
+        int keys = 0;
+        bool eventFilter(QObject*, QEvent* e) override {
+            if (e->type() == QEvent::KeyPress) ++keys;
+            return false;
+        }
+    } inLog, inOther;
+    QWidget other;
+    form->Memo1->installEventFilter(&inLog);
+    other.installEventFilter(&inOther);
+    auto pressKeys = [&] {
+        for (QObject* target : {static_cast<QObject*>(form->Memo1), static_cast<QObject*>(&other)})
+            QCoreApplication::postEvent(
+                target, new QKeyEvent(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, "x"));
+    };
+    files.onCopy([&](const std::string& from) {
+        if (from != "/src/a") return;
+        QMetaObject::invokeMethod(form->Runnow1, &QAction::trigger, Qt::QueuedConnection);
+        pressKeys();
+        waitForTheNextShow();
+    });
+    Lines got = run("COPY;/src;/dst;*;");
+    EXPECT_EQ(got.back(), "New /SRC/b in /DST/") << "the command ran to its end";
+    EXPECT_FALSE(logged("Pimbrel start...")) << "no new run inside the command";
+    EXPECT_EQ(inLog.keys, 0) << "the log's input waits";
+    EXPECT_EQ(inOther.keys, 1) << "other windows (the tray's menu) still work";
+
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(logged("Pimbrel start...")) << "the held \"Run now\" starts afterwards";
+    pressKeys();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(inLog.keys, 1);
+}
+
+}  // namespace
