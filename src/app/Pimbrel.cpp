@@ -123,7 +123,7 @@ int main(int argc, char** argv) {
                    Form1.activity() == TForm1::TActivity::RunningConsoleProgram) {
             Form1.Button1->click();
         } else {
-            Form1.closeWith(128 + signo);  // "Exit"
+            Form1.exitWith(128 + signo);  // "Exit"
         }
     });
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/Ascii.h"
+#include "platform/Process.h"
 
 namespace platform {
 namespace {
@@ -81,6 +82,41 @@ std::string TFileLayer::anchored(std::string_view path) {
     if (current.empty()) return written;  // removed: nothing better to anchor to
     if (current.back() != '/') current += '/';
     return current + written;
+}
+
+std::string TFileLayer::findProgram(const std::string& name, const std::string& searchPath) {
+    if (name.empty()) return "";
+    if (name.find_first_of("/\\") != std::string::npos) {
+        std::string path = resolve(name);
+        return isExecutableFile(path) ? path : "";
+    }
+    std::size_t start = 0;
+    for (;;) {
+        std::size_t colon = searchPath.find(':', start);
+        std::string folder =
+            searchPath.substr(start, colon == std::string::npos ? colon : colon - start);
+        if (folder.empty()) folder = ".";  // an empty entry is the current folder, as for a shell
+        if (folder.back() != '/') folder += '/';
+        if (isExecutableFile(folder + name)) return folder + name;
+        std::vector<TFileInfo> entries;
+        int error = 0;
+        if (disk_.search(folder, name, entries, error)) {
+            for (const TFileInfo& entry : entries) {
+                if (equalsIgnoringCase(entry.name, name) && isExecutableFile(folder + entry.name))
+                    return folder + entry.name;
+            }
+        }
+        if (colon == std::string::npos) return "";
+        start = colon + 1;
+    }
+}
+
+std::string TFileLayer::programArgument(const std::string& argument) {
+    std::string path = resolve(argument);
+    if (path == argument) return argument;
+    TFileInfo info;
+    int error = 0;
+    return disk_.stat(path, info, error) ? path : argument;
 }
 
 bool TFileLayer::search(const std::string& folder, const std::string& mask,

@@ -27,6 +27,18 @@ public:
     // case is left to resolve(), which may find another file by then.
     std::string anchored(std::string_view path);
 
+    // The program a console would start for `name`: a path (one with "/" or
+    // "\\") resolved as any other, a bare name looked up in the folders of
+    // `searchPath` (PATH's form) in order, in each the exact name first, else
+    // one equal to it without regard to case. Only an executable file
+    // counts; "" when there is none.
+    std::string findProgram(const std::string& name, const std::string& searchPath);
+
+    // An argument for a program: the existing entry it names only through
+    // this layer (another letter case, "\\" between folders) as that entry's
+    // path, anything else unchanged.
+    std::string programArgument(const std::string& argument);
+
     // The file system's calls, each path resolved first; a search resolves
     // its folder and matches the mask without regard to case.
     bool search(const std::string& folder, const std::string& mask, std::vector<TFileInfo>& entries,

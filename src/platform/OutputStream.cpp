@@ -36,6 +36,17 @@ std::unique_ptr<TOutputStream> TOutputStream::openAppend(const std::string& path
     return std::unique_ptr<TOutputStream>(new TOutputStream(fd, true));
 }
 
+std::unique_ptr<TOutputStream> TOutputStream::create(const std::string& path, int& error) {
+    int fd;
+    do fd = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CREAT | O_CLOEXEC, 0644);
+    while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+        error = errno;
+        return nullptr;
+    }
+    return std::unique_ptr<TOutputStream>(new TOutputStream(fd, true));
+}
+
 bool TOutputStream::isTerminal() const {
     return ::isatty(fd_) == 1;
 }

@@ -23,6 +23,8 @@ public:
     // Opens FILE for appending, created when missing; empty on failure,
     // with the errno value in `error`.
     static std::unique_ptr<TOutputStream> openAppend(const std::string& path, int& error);
+    // Creates FILE anew, emptying one that exists.
+    static std::unique_ptr<TOutputStream> create(const std::string& path, int& error);
 
     // Goes out at once, after the lines gathered before it.
     void write(std::string_view bytes);

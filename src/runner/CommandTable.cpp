@@ -20,8 +20,8 @@ constexpr std::array<TCommand, 23> kCommands{{
     {"HELP", cmdHelp, 18, "HELP;", "this text"},
     {"COPYNEW", cmdCopynew, 2, "COPYNEW;From;To;Mask;", "compare and copy files"},
     {"COPY", cmdCopy, 1, "COPY;From;To;Mask;", "copy files"},
-    {"RUN", nullptr, 9, "RUN;PathName;Parameters;", "execute file"},
-    {"RUNDOS", nullptr, 10, "RUNDOS;App.;Parameters;", "run dos and windows application"},
+    {"RUN", cmdRun, 9, "RUN;PathName;Parameters;", "execute file"},
+    {"RUNDOS", cmdRundos, 10, "RUNDOS;App.;Parameters;", "run dos and windows application"},
     {"PAUSE", cmdPause, 19, "PAUSE;", "pause job"},
     {"CREATE", cmdCreate, 3, "CREATE;PathName;", "create new text file"},
     {"WRITE", cmdWrite, 4, "WRITE;PathName;String;", "write text to file"},
@@ -48,6 +48,13 @@ constexpr bool helpLinesArePermutation() {
     return true;
 }
 static_assert(helpLinesArePermutation(), "the quick help numbers 1 to 23 once each");
+
+constexpr bool everyCommandIsCarriedOut() {
+    for (const TCommand& c : kCommands)
+        if (!c.run) return false;
+    return true;
+}
+static_assert(everyCommandIsCarriedOut(), "no command falls through to the unknown-command line");
 
 }  // namespace
 

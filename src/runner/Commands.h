@@ -21,9 +21,9 @@ using TCommandHandler = bool (*)(TForm1& Form, TScriptLine& Line);
 
 struct TCommand {
     const char* name;
-    TCommandHandler run;  // nullptr: not in this build, reported as unknown
-    int helpLine;         // its line in the quick help, 1 to 23
-    const char* syntax;   // as the quick help shows it
+    TCommandHandler run;
+    int helpLine;        // its line in the quick help, 1 to 23
+    const char* syntax;  // as the quick help shows it
     const char* description;
 };
 
@@ -62,5 +62,8 @@ bool cmdGotodir(TForm1& Form, TScriptLine& Line);
 bool copyfiles(TForm1& Form, TScriptLine& Line, bool force);
 bool cmdCopy(TForm1& Form, TScriptLine& Line);
 bool cmdCopynew(TForm1& Form, TScriptLine& Line);
+// RUN, RUNDOS (LaunchCommands.cpp)
+bool cmdRun(TForm1& Form, TScriptLine& Line);
+bool cmdRundos(TForm1& Form, TScriptLine& Line);
 // ICON (TrayIcon.cpp)
 bool cmdIcon(TForm1& Form, TScriptLine& Line);

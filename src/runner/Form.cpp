@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include "colorlog/ColMemo.h"
+#include "console/GUI2Console.h"
 #include "platform/Dialogs.h"
 #include "platform/FileLayer.h"
 #include "platform/Panel.h"
@@ -117,6 +118,16 @@ void TForm1::setupComponents() {
     connect(Exit1, &QAction::triggered, this, &TForm1::Exit1Click);
     Memo1->setExtraMenu(PopupMenu1);
 
+    Console1 = new TGUI2Console(this);
+    Console1->setObjectName("Console1");
+    Console1->AppType = TAppType::atDontCare;
+    Console1->AutoTerminate = false;
+    Console1->PipeSize = TPipeSize::ps256k;
+    Console1->BufferSize = TBufferSize::bs1k;
+    Console1->TimeOutDelay = 50;
+    Console1->Priority = TThreadPriority::tpNormal;
+    Console1->OnLine = [this](TGUI2Console&, const std::string& Line) { Console1Line(Line); };
+
     Tray1 = new platform::TabfTrayIcon(this, this);
     Tray1->setObjectName("Tray1");
     Tray1->setHint(d.text("Tray1", "hint"));
@@ -153,9 +164,7 @@ void TForm1::offerButton1(const char* caption) {
 }
 
 void TForm1::Button12Click() {
-    if (Button1->text() == "Stop") {
-        // The console component comes with RUNDOS; until then nothing runs.
-    }
+    if (Button1->text() == "Stop") stopConsole();
     state_.Waiting = false;
     if (state_.Finished) {
         state_.ScriptFile.close();
@@ -197,10 +206,18 @@ TForm1::TActivity TForm1::activity() const {
 }
 
 void TForm1::Exit1Click() {
-    closeWith(0);
+    exitWith(0);
 }
 
 void TForm1::closeWith(int exitCode) {
+    // The log never ends inside an open block: a program stopped earlier
+    // still writes its closing line.
+    if (!closing_) Console1->WaitForEnd();
+    exitWith(exitCode);
+}
+
+void TForm1::exitWith(int exitCode) {
+    if (closing_) return;
     exitCode_ = exitCode;
     close();
 }

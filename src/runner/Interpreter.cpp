@@ -82,7 +82,7 @@ void TForm1::Operation(std::string Line) {
     bool handled = false;
     const unsigned run = runId_;
     for (const TCommand& c : commandTable()) {
-        if (line.word != c.name || !c.run) continue;
+        if (line.word != c.name) continue;
         handled = true;
         if (!c.run(*this, line)) return;
         // A modal box let "Run now", the repeat or "Exit" in: this line

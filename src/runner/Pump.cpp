@@ -3,6 +3,7 @@
 #include <QPushButton>
 #include <QShowEvent>
 
+#include "console/GUI2Console.h"
 #include "platform/Dialogs.h"
 #include "platform/Errors.h"
 #include "platform/FileLayer.h"
@@ -68,6 +69,8 @@ std::string TForm1::defaultScript() const {
 void TForm1::startRun() {
     ++runId_;
     halted_ = false;
+    // The program of the run before would run on into this one.
+    if (Console1->Running()) stopConsole();
     // A question of the run before is void: its box closes now, and the
     // user's next answer belongs to this run.
     services_.dialogs.abandon();

@@ -19,6 +19,7 @@ class QMenu;
 class QPushButton;
 class QToolButton;
 class TColorMemo;
+class TGUI2Console;
 
 namespace platform {
 class TClock;
@@ -90,8 +91,15 @@ public:
     // box with the failure, then the run stops at this line with no more
     // log lines.
     void haltOnIoError(int error);
-    // Closes the window; the program then ends with this status.
+    // A normal end (the script's end, QUIT, "Close"): a stopped console
+    // program's closing line is waited for, then the window closes and the
+    // program ends with this status.
     void closeWith(int exitCode);
+    // "Exit" and the signals: the window closes at once.
+    void exitWith(int exitCode);
+    // RUNDOS: the console block opened for the program just started holds
+    // the wait (Waiting) until its Console1Done or "Stop".
+    void startConsoleBlock(const std::string& command);
     int exitCode() const { return exitCode_; }
     // While held, "Run now" and the repeat wait, and start once it is let go.
     void holdRunNow(bool hold);
@@ -108,6 +116,7 @@ public:
     QPushButton* regbutt1;
     platform::TTimer* Timer1;
     platform::TTimer* Timer2;
+    TGUI2Console* Console1;
     QMenu* PopupMenu1;
     QAction* Runnow1;
     QMenu* Icon1;
@@ -143,6 +152,11 @@ private:
     void Button1MouseUp();
     void regbutt1Click();
     void MenuColor(QAction* Sender);
+    void Console1Line(const std::string& Line);
+    void Console1Done(unsigned block);
+    // The running console program is stopped, and its block no longer holds
+    // the wait: its closing line still comes.
+    void stopConsole();
 
     void setupComponents();
     void setupIconMenu();
@@ -162,6 +176,8 @@ private:
     bool closing_ = false;
     bool halted_ = false;
     bool runNowHeld_ = false;
+    unsigned consoleBlocks_ = 0;  // RUNDOS blocks opened so far
+    unsigned waitingBlock_ = 0;   // the block whose end ends Waiting; 0 for none
     bool runNowWaiting_ = false;
     unsigned runId_ = 0;
 };

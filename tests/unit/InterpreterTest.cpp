@@ -44,17 +44,6 @@ TEST_F(Interpreter, LineSyntax) {
     }
 }
 
-TEST_F(Interpreter, CommandsOfLaterBuildsAreUnknownForNow) {
-    // Every name of the table is recognised by its own test; one that has no
-    // command yet falls through to the unknown-command line, never crashes.
-    for (const char* word : {"RUN", "RUNDOS"}) {
-        Lines got = run(std::string(word) + ";x;");
-        ASSERT_EQ(got.size(), 1u) << word;
-        EXPECT_EQ(got[0].rfind("ERROR: Unknown command ", 0), 0u) << got[0];
-        EXPECT_TRUE(form->state().Ready);
-    }
-}
-
 TEST_F(Interpreter, HelpListsTheCommandsWithTheDashInColumn31) {
     Lines got = run("HELP;");
     ASSERT_EQ(got.size(), 23u);

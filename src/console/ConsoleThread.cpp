@@ -1,0 +1,299 @@
+// The worker's run: pipes, program, read loop, line cutting, time-outs, end.
+#include "console/ConsoleThread.h"
+
+#include <QMetaObject>
+#include <cstring>
+#include <exception>
+
+#include "console/CommandSplit.h"
+#include "console/GUI2Console.h"
+#include "platform/Errors.h"
+#include "platform/FileLayer.h"
+#include "platform/OutputStream.h"
+#include "platform/PosixFileSystem.h"
+#include "platform/Process.h"
+
+namespace {
+
+constexpr int kStepMs = 5;  // loop A's wait, and the idle time of an empty peek
+
+// The variables of a non-empty Environment block: entries ended by NUL.
+std::vector<std::string> blockEntries(const std::string& block) {
+    std::vector<std::string> out;
+    std::size_t start = 0;
+    while (start < block.size()) {
+        std::size_t end = block.find('\0', start);
+        if (end == std::string::npos) end = block.size();
+        if (end > start) out.push_back(block.substr(start, end - start));
+        start = end + 1;
+    }
+    return out;
+}
+
+std::string variable(const std::vector<std::string>& entries, const std::string& name) {
+    for (const std::string& e : entries)
+        if (e.size() > name.size() && e.compare(0, name.size(), name) == 0 && e[name.size()] == '=')
+            return e.substr(name.size() + 1);
+    return "";
+}
+
+}  // namespace
+
+EPipeCreate::EPipeCreate(int code)
+    : EConsoleIOError("Error Opening Pipe Error Code :" + std::to_string(code)) {}
+EProcessCreate::EProcessCreate(int code)
+    : EConsoleIOError("Error Creating Process  Error Code :" + std::to_string(code)) {}
+EWaitError::EWaitError(int code)
+    : EConsoleIOError("Process Error Error Code :" + std::to_string(code)) {}
+
+TConsoleThread::TConsoleThread(TGUI2Console& owner, const TConsoleProperties& properties,
+                               const TConsoleHandlers& handlers)
+    : owner_(owner), properties_(properties), handlers_(handlers) {
+    // What the run needs of this process is copied now, on the main thread.
+    const std::vector<std::string> ours = platform::environmentEntries();
+    environment_ = properties_.Environment.empty() ? ours : blockEntries(properties_.Environment);
+    searchPath_ = variable(environment_, "PATH");
+    if (!properties_.LogFile.empty()) {
+        int error = 0;
+        log_ = platform::TOutputStream::create(properties_.LogFile, error);
+        if (!log_ && handlers_.OnError)
+            handlers_.OnError(owner_, "Cannot create file \"" + properties_.LogFile + "\". " +
+                                          platform::systemMessage(error));
+    }
+}
+
+TConsoleThread::~TConsoleThread() {
+    if (thread_.joinable()) {
+        Terminate();
+        waitServing();
+        thread_.join();
+    }
+}
+
+void TConsoleThread::resume(std::function<void()> onTerminate) {
+    onTerminate_ = std::move(onTerminate);
+    thread_ = std::thread([this] { Execute(); });
+}
+
+bool TConsoleThread::finished() const {
+    std::lock_guard lock(mutex_);
+    return finished_;
+}
+
+void TConsoleThread::waitServing() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        changed_.wait(lock, [&] { return pending_ != nullptr || finished_; });
+        if (finished_) return;
+        lock.unlock();
+        serve();
+        lock.lock();
+    }
+}
+
+void TConsoleThread::serve() {
+    std::unique_lock lock(mutex_);
+    if (!pending_) return;  // carried out already by a wait that served it
+    const std::function<void()>* call = pending_;
+    lock.unlock();
+    std::string error;
+    inCall_ = true;
+    try {
+        (*call)();
+    } catch (const std::exception& e) {
+        error = e.what();
+    } catch (...) {
+        error = "Unknown error in a handler";
+    }
+    inCall_ = false;
+    lock.lock();
+    pendingError_ = std::move(error);
+    pending_ = nullptr;
+    changed_.notify_all();
+}
+
+void TConsoleThread::sync(const std::function<void()>& call) {
+    {
+        std::lock_guard lock(mutex_);
+        pending_ = &call;
+        changed_.notify_all();  // a main thread in waitServing takes it at once
+    }
+    QMetaObject::invokeMethod(
+        &mainThread_, [this] { serve(); }, Qt::QueuedConnection);
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return pending_ == nullptr; });
+    if (!pendingError_.empty()) {
+        std::string error;
+        error.swap(pendingError_);
+        throw EConsoleIOError(error);
+    }
+}
+
+std::string TConsoleThread::commandLine() const {
+    if (!properties_.Application.empty() && !properties_.Command.empty())
+        return properties_.Application + " " + properties_.Command;
+    return properties_.Command;
+}
+
+void TConsoleThread::Execute() {
+    try {
+        buffer_.assign(bufferBytes(properties_.BufferSize), '\0');
+        const std::string command = commandLine();
+        if (handlers_.OnStart)
+            sync([&] {
+                if (!detached_) handlers_.OnStart(owner_, command);
+            });
+        // The program: its name found as a console finds it, the arguments
+        // that name files in another letter case or with "\" given as
+        // those files.
+        platform::TPosixFileSystem disk;
+        platform::TFileLayer files(disk);
+        std::vector<std::string> arguments = splitCommandLine(command);
+        std::string program;
+        if (!properties_.Application.empty())
+            program = files.resolve(properties_.Application);
+        else if (!arguments.empty())
+            program = files.findProgram(arguments[0], searchPath_);
+        if (program.empty() && !arguments.empty()) program = arguments[0];
+        for (std::size_t i = 1; i < arguments.size(); ++i)
+            arguments[i] = files.programArgument(arguments[i]);
+        if (arguments.empty()) arguments.push_back(program);
+        int error = 0;
+        bool pipeFailed = false;
+        process_ = platform::TConsoleProcess::start(
+            {program, arguments, properties_.HomeDirectory, environment_},
+            pipeBytes(properties_.PipeSize), error, pipeFailed);
+        if (!process_) {
+            if (pipeFailed) throw EPipeCreate(error);
+            throw EProcessCreate(error);
+        }
+        readLoop();
+        if (handlers_.OnPreTerminate)
+            sync([&] {
+                if (!detached_) handlers_.OnPreTerminate(owner_);
+            });
+        if (handlers_.OnStatus)
+            sync([&] {
+                if (!detached_) handlers_.OnStatus(owner_, "Normal Thread Termination");
+            });
+        process_->kill();
+    } catch (const std::exception& e) {
+        const std::string message = e.what();
+        if (handlers_.OnError) {
+            try {
+                sync([&] {
+                    if (!detached_) handlers_.OnError(owner_, message);
+                });
+            } catch (const std::exception&) {
+                // The handler that reports errors failed itself: nothing
+                // is left to tell.
+            }
+        }
+    }
+    // A program is never left running behind its worker, on any path.
+    process_.reset();
+    buffer_.clear();
+    buffer_.shrink_to_fit();
+    try {
+        sync([&] {
+            if (!detached_ && handlers_.OnDone) handlers_.OnDone(owner_);
+        });
+    } catch (const std::exception&) {
+        // OnDone is the last word; its failure changes nothing.
+    }
+    doneReturned_ = true;
+    {
+        std::lock_guard lock(mutex_);
+        finished_ = true;
+        changed_.notify_all();
+    }
+    // To the owner, not to this worker's own object: the notification may
+    // delete this worker, and it may come after a newer worker started.
+    QMetaObject::invokeMethod(&owner_, onTerminate_, Qt::QueuedConnection);
+}
+
+void TConsoleThread::readLoop() {
+    idleTime_ = 0;
+    cutter_.clearTail();
+    for (;;) {  // while the program runs
+        readChunk();
+        int error = 0;
+        const int ended = process_->waitEnded(kStepMs, error);
+        if (ended < 0) throw EWaitError(error);
+        if (ended == 1 || terminated_) break;
+    }
+    if (terminated_) return;
+    for (;;) {  // what the ended program left in the pipe
+        const std::size_t n = readChunk();
+        if (n < buffer_.size() || terminated_) break;
+    }
+    // The program ended by itself: its last line counts even without a line
+    // end.
+    if (!terminated_ && !cutter_.tail().empty()) {
+        std::vector<std::string> last;
+        TLineCutter end;
+        std::string tail = cutter_.tail() + "\n";
+        cutter_.clearTail();
+        end.cut(tail, last);
+        deliver(last);
+    }
+}
+
+std::size_t TConsoleThread::readChunk() {
+    if (process_->available() == 0) {
+        idleStep();
+        return 0;
+    }
+    idleTime_ = 0;
+    int error = 0;
+    const long n = process_->read(buffer_.data(), buffer_.size(), error);
+    if (n <= 0) return 0;
+    lines_.clear();
+    cutter_.cut(std::string_view(buffer_.data(), std::size_t(n)), lines_);
+    deliver(lines_);
+    currentLine_.clear();
+    if (!cutter_.tail().empty()) {
+        currentLine_ = cutter_.tail();
+        promptSeen_ = endsWithPrompt(currentLine_, properties_.Prompt);
+    }
+    return std::size_t(n);
+}
+
+void TConsoleThread::deliver(std::vector<std::string>& lines) {
+    if (lines.empty()) return;
+    // The lines of a chunk go over in one synchronised call, one by one.
+    std::size_t delivered = 0;
+    sync([&] {
+        for (const std::string& line : lines) {
+            if (terminated_) break;
+            ++delivered;
+            if (detached_ || !handlers_.OnLine) continue;
+            if (log_) log_->write(line + "\r\n");
+            handlers_.OnLine(owner_, line);
+        }
+    });
+    if (delivered > 0) promptSeen_ = endsWithPrompt(lines[delivered - 1], properties_.Prompt);
+    if (delivered > 0) currentLine_ = lines[delivered - 1];
+}
+
+void TConsoleThread::idleStep() {
+    idleTime_ += kStepMs;
+    if (idleTime_ < std::int32_t(properties_.TimeOutDelay)) return;
+    idleTime_ = 0;
+    if (promptSeen_) {
+        const std::string line = currentLine_;
+        if (handlers_.OnPrompt)
+            sync([&] {
+                if (!detached_) handlers_.OnPrompt(owner_, line);
+            });
+        promptSeen_ = false;
+    } else if (properties_.AutoTerminate) {
+        Terminate();
+    } else if (handlers_.OnTimeOut) {
+        bool kill = false;
+        sync([&] {
+            if (!detached_) handlers_.OnTimeOut(owner_, kill);
+        });
+        if (kill) Terminate();
+    }
+}

@@ -1,0 +1,94 @@
+// The worker behind a console run: starts the program on pipes, reads and
+// cuts its output, and hands every event to the owner's handlers on the main
+// thread, one synchronised call at a time.
+#pragma once
+
+#include <QObject>
+#include <atomic>
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "console/ConsoleTypes.h"
+#include "console/LineCutter.h"
+
+namespace platform {
+class TConsoleProcess;
+class TOutputStream;
+}  // namespace platform
+
+class TConsoleThread {
+public:
+    // On the main thread: copies the settings and the handlers and opens the
+    // log file (an OnError at once when it cannot be made). The thread
+    // starts with resume().
+    TConsoleThread(TGUI2Console& owner, const TConsoleProperties& properties,
+                   const TConsoleHandlers& handlers);
+    // Waits for the thread, which must have finished or been told to stop.
+    ~TConsoleThread();
+    TConsoleThread(const TConsoleThread&) = delete;
+    TConsoleThread& operator=(const TConsoleThread&) = delete;
+
+    // `onTerminate` is called on the main thread once the body has returned.
+    void resume(std::function<void()> onTerminate);
+    // Asks the run to end; from any thread.
+    void Terminate() { terminated_ = true; }
+    bool Terminated() const { return terminated_; }
+    // From now on no handler is called and no log line written (main thread).
+    void setDetached() { detached_ = true; }
+    // The OnDone handler has returned: the body is about to end.
+    bool doneReturned() const { return doneReturned_; }
+    bool finished() const;
+    // Main thread: one of this worker's handlers is running now.
+    bool inCall() const { return inCall_; }
+    // Main thread: waits until the body has returned, carrying out its
+    // synchronised calls meanwhile.
+    void waitServing();
+
+private:
+    void Execute();
+    void readLoop();
+    std::size_t readChunk();
+    void idleStep();
+    void deliver(std::vector<std::string>& lines);
+    std::string commandLine() const;
+    // Runs `call` on the main thread and waits for it; an exception thrown
+    // there comes back here as EConsoleIOError.
+    void sync(const std::function<void()>& call);
+    // Main thread: runs the pending synchronised call, if there is one.
+    void serve();
+
+    TGUI2Console& owner_;
+    const TConsoleProperties properties_;
+    const TConsoleHandlers handlers_;
+    bool detached_ = false;  // main thread only
+    bool inCall_ = false;    // main thread only
+    std::atomic<bool> terminated_{false};
+    std::atomic<bool> doneReturned_{false};
+    bool promptSeen_ = false;
+    std::int32_t idleTime_ = 0;
+    std::vector<char> buffer_;
+    TLineCutter cutter_;
+    std::vector<std::string> lines_;
+    std::string currentLine_;
+    std::unique_ptr<platform::TOutputStream> log_;
+    std::unique_ptr<platform::TConsoleProcess> process_;
+    std::vector<std::string> environment_;  // taken at creation when Environment is empty
+    std::string searchPath_;
+
+    // The synchronised call in flight, and the end of the body.
+    mutable std::mutex mutex_;
+    std::condition_variable changed_;
+    const std::function<void()>* pending_ = nullptr;
+    std::string pendingError_;
+    bool finished_ = false;
+    // Lives on the main thread: the queued calls that serve the worker go
+    // to it, and die with it.
+    QObject mainThread_;
+    std::function<void()> onTerminate_;
+    std::thread thread_;
+};

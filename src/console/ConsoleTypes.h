@@ -1,0 +1,99 @@
+// The settings of a console run, the sizes behind them, the handler types
+// and the worker's exceptions.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <stdexcept>
+#include <string>
+
+class TGUI2Console;
+
+enum class TAppType : std::uint8_t { at16bit, at32bit, atDontCare };
+enum class TPipeSize : std::uint8_t {
+    ps1k,
+    ps2k,
+    ps4k,
+    ps8k,
+    ps16k,
+    ps32k,
+    ps64k,
+    ps96K,
+    ps128k,
+    ps256k
+};
+enum class TBufferSize : std::uint8_t { bs256, bs512, bs1k, bs2k, bs4k, bs8k };
+enum class TThreadPriority : std::uint8_t {
+    tpIdle,
+    tpLowest,
+    tpLower,
+    tpNormal,
+    tpHigher,
+    tpHighest,
+    tpTimeCritical
+};
+// Milliseconds, 10 to 10000.
+using TTimeOutDelay = std::uint16_t;
+
+std::size_t pipeBytes(TPipeSize size);
+std::size_t bufferBytes(TBufferSize size);
+
+// Copied whole by each worker when it is made: later changes reach the next
+// run only.
+struct TConsoleProperties {
+    TTimeOutDelay TimeOutDelay = 50;
+    TPipeSize PipeSize = TPipeSize::ps128k;
+    TBufferSize BufferSize = TBufferSize::bs1k;
+    bool AutoTerminate = false;
+    std::string LogFile;
+    // "NAME=value" entries, each ended by a NUL; empty: the variables of
+    // this process as they are at Start.
+    std::string Environment;
+    std::string Application;
+    TAppType AppType = TAppType::at32bit;
+    std::string Command;
+    std::string Prompt;
+    std::int32_t PromptLength = 0;
+    std::string HomeDirectory;
+    TThreadPriority Priority = TThreadPriority::tpNormal;
+};
+
+using TStartEvent = std::function<void(TGUI2Console& Sender, const std::string& Command)>;
+using TSendLine = std::function<void(TGUI2Console& Sender, const std::string& Line)>;
+using TPromptEvent = std::function<void(TGUI2Console& Sender, const std::string& Line)>;
+using TTimeOut = std::function<void(TGUI2Console& Sender, bool& Kill)>;
+using TPreTerminateEvent = std::function<void(TGUI2Console& Sender)>;
+using TStatusEvent = std::function<void(TGUI2Console& Sender, const std::string& Status)>;
+using TError = std::function<void(TGUI2Console& Sender, const std::string& Error)>;
+using TDoneEvent = std::function<void(TGUI2Console& Sender)>;
+
+// The eight handlers, copied with the settings.
+struct TConsoleHandlers {
+    TStartEvent OnStart;
+    TSendLine OnLine;
+    TPromptEvent OnPrompt;
+    TTimeOut OnTimeOut;
+    TPreTerminateEvent OnPreTerminate;
+    TStatusEvent OnStatus;
+    TError OnError;
+    TDoneEvent OnDone;
+};
+
+// Failures of a run: caught inside the worker and handed to OnError as
+// their message. They never leave it.
+class EConsoleIOError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+class EPipeCreate : public EConsoleIOError {
+public:
+    explicit EPipeCreate(int code);
+};
+class EProcessCreate : public EConsoleIOError {
+public:
+    explicit EProcessCreate(int code);
+};
+class EWaitError : public EConsoleIOError {
+public:
+    explicit EWaitError(int code);
+};

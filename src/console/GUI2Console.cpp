@@ -1,0 +1,100 @@
+// The owner's side of a console run: settings, the one-worker rule, the
+// tear-down.
+#include "console/GUI2Console.h"
+
+#include <mutex>
+
+#include "console/ConsoleThread.h"
+
+namespace {
+// Guards the test for a running worker and the making of a new one.
+std::mutex& startSection() {
+    static std::mutex section;
+    return section;
+}
+}  // namespace
+
+std::size_t pipeBytes(TPipeSize size) {
+    static constexpr std::size_t bytes[] = {1024,  2048,  4096,  8192,   16384,
+                                            32768, 65536, 98304, 131072, 262144};
+    return bytes[std::size_t(size)];
+}
+
+std::size_t bufferBytes(TBufferSize size) {
+    static constexpr std::size_t bytes[] = {256, 512, 1024, 2048, 4096, 8192};
+    return bytes[std::size_t(size)];
+}
+
+TGUI2Console::TGUI2Console(QObject* owner) : QObject(owner) {}
+
+TGUI2Console::~TGUI2Console() {
+    if (worker_) {
+        worker_->setDetached();
+        worker_->Terminate();
+        finishWorker();
+    }
+}
+
+void TGUI2Console::setPrompt(const std::string& prompt) {
+    prompt_ = prompt;
+}
+
+TConsoleProperties TGUI2Console::properties() const {
+    TConsoleProperties p;
+    p.TimeOutDelay = TimeOutDelay;
+    p.PipeSize = PipeSize;
+    p.BufferSize = BufferSize;
+    p.AutoTerminate = AutoTerminate;
+    p.LogFile = LogFile;
+    p.Environment = Environment;
+    p.Application = Application;
+    p.AppType = AppType;
+    p.Command = Command;
+    p.Prompt = prompt_;
+    p.PromptLength = PromptLength();
+    p.HomeDirectory = HomeDirectory;
+    p.Priority = Priority;
+    return p;
+}
+
+bool TGUI2Console::Stopping() const {
+    return worker_ && worker_->Terminated();
+}
+
+void TGUI2Console::Start() {
+    // A worker on its way out is waited for first, outside the section, so
+    // that its last calls (its OnDone) can still be carried out.
+    // From inside one of its calls (its OnDone) it cannot be waited for.
+    if (worker_ && !worker_->inCall() && (worker_->Terminated() || worker_->doneReturned()))
+        finishWorker();
+    std::lock_guard section(startSection());
+    if (worker_) {
+        if (OnError) OnError(*this, "Process Already Running");
+        return;
+    }
+    const unsigned serial = ++serial_;
+    worker_ = std::make_unique<TConsoleThread>(
+        *this, properties(),
+        TConsoleHandlers{OnStart, OnLine, OnPrompt, OnTimeOut, OnPreTerminate, OnStatus, OnError,
+                         OnDone});
+    worker_->resume([this, serial] { workerTerminated(serial); });
+}
+
+void TGUI2Console::Stop() {
+    if (worker_) worker_->Terminate();
+}
+
+void TGUI2Console::WaitForEnd() {
+    if (worker_ && !worker_->inCall()) finishWorker();
+}
+
+void TGUI2Console::finishWorker() {
+    worker_->waitServing();
+    worker_.reset();  // joins the thread, which has returned or is returning
+}
+
+void TGUI2Console::workerTerminated(unsigned serial) {
+    // A notification of a worker that a Start or the destructor has already
+    // ended and forgotten finds a newer one, or none.
+    if (serial == serial_ && worker_) worker_.reset();
+}

@@ -1,0 +1,261 @@
+// Console programs on pipes, and programs started and left alone.
+#include "platform/Process.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+
+extern char** environ;
+
+namespace platform {
+namespace {
+
+template <typename Call>
+auto retry(Call call) {
+    decltype(call()) r;
+    do r = call();
+    while (r < 0 && errno == EINTR);
+    return r;
+}
+
+void closeFd(int& fd) {
+    if (fd >= 0) ::close(fd);
+    fd = -1;
+}
+
+// A pipe whose ends are both above 2 and close on exec: a pipe end that
+// happened to be 0, 1 or 2 would be lost when the child's handles are set.
+bool makePipe(int fds[2]) {
+    if (::pipe2(fds, O_CLOEXEC) != 0) return false;
+    for (int i = 0; i < 2; ++i) {
+        if (fds[i] > 2) continue;
+        int moved = ::fcntl(fds[i], F_DUPFD_CLOEXEC, 3);
+        int saved = errno;
+        ::close(fds[i]);
+        fds[i] = moved;
+        if (moved < 0) {
+            closeFd(fds[1 - i]);
+            errno = saved;
+            return false;
+        }
+    }
+    return true;
+}
+
+std::vector<char*> cStrings(const std::vector<std::string>& strings) {
+    std::vector<char*> out;
+    out.reserve(strings.size() + 1);
+    for (const std::string& s : strings) out.push_back(const_cast<char*>(s.c_str()));
+    out.push_back(nullptr);
+    return out;
+}
+
+int pidfdOpen(pid_t pid) {
+#ifdef SYS_pidfd_open
+    return int(::syscall(SYS_pidfd_open, pid, 0));
+#else
+    (void)pid;
+    return -1;
+#endif
+}
+
+// The signals a child must get with their usual meaning, whatever this
+// process does with them.
+void defaultSignals(sigset_t& set) {
+    sigemptyset(&set);
+    for (int s : {SIGPIPE, SIGINT, SIGTERM, SIGQUIT, SIGHUP, SIGUSR1, SIGUSR2, SIGCHLD, SIGXFSZ})
+        sigaddset(&set, s);
+}
+
+}  // namespace
+
+std::unique_ptr<TConsoleProcess> TConsoleProcess::start(const TProgramStart& start,
+                                                        std::size_t pipeSize, int& error,
+                                                        bool& pipeFailed) {
+    pipeFailed = false;
+    int out[2], in[2];
+    if (!makePipe(out)) {
+        error = errno;
+        pipeFailed = true;
+        return nullptr;
+    }
+    if (!makePipe(in)) {
+        error = errno;
+        pipeFailed = true;
+        ::close(out[0]);
+        ::close(out[1]);
+        return nullptr;
+    }
+    // A request the kernel refuses (above its limit) leaves the pipe as it is.
+    ::fcntl(out[1], F_SETPIPE_SZ, int(pipeSize));
+    ::fcntl(in[1], F_SETPIPE_SZ, int(pipeSize));
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, in[0], 0);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 2);
+    // Whatever else is open here, ours or inherited without close-on-exec,
+    // stays here.
+    posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+    if (!start.folder.empty()) posix_spawn_file_actions_addchdir_np(&actions, start.folder.c_str());
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t none, defaults;
+    sigemptyset(&none);
+    defaultSignals(defaults);
+    posix_spawnattr_setflags(
+        &attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    posix_spawnattr_setpgroup(&attributes, 0);  // a group of its own, to be stopped as one
+    posix_spawnattr_setsigmask(&attributes, &none);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+
+    std::vector<char*> argv = cStrings(start.arguments);
+    std::vector<char*> envp = cStrings(start.environment);
+    pid_t pid = -1;
+    int spawnError =
+        ::posix_spawn(&pid, start.program.c_str(), &actions, &attributes, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
+    // The program has its own copies of its ends.
+    ::close(in[0]);
+    ::close(out[1]);
+    if (spawnError != 0) {
+        ::close(in[1]);
+        ::close(out[0]);
+        error = spawnError;
+        return nullptr;
+    }
+    std::unique_ptr<TConsoleProcess> process(new TConsoleProcess());
+    process->pid_ = pid;
+    process->output_ = out[0];
+    process->input_ = in[1];
+    process->pidfd_ = pidfdOpen(pid);
+    return process;
+}
+
+TConsoleProcess::~TConsoleProcess() {
+    kill();
+    closePipes();
+    closeFd(pidfd_);
+}
+
+std::size_t TConsoleProcess::available() {
+    int count = 0;
+    if (output_ < 0 || ::ioctl(output_, FIONREAD, &count) != 0 || count < 0) return 0;
+    return std::size_t(count);
+}
+
+long TConsoleProcess::read(char* buffer, std::size_t size, int& error) {
+    ssize_t n = retry([&] { return ::read(output_, buffer, size); });
+    if (n < 0) error = errno;
+    return long(n);
+}
+
+int TConsoleProcess::waitEnded(int ms, int& error) {
+    if (reap(false)) return 1;
+    if (available() > 0) return 0;  // output is waiting: no pause
+    pollfd fds[2];
+    nfds_t count = 0;
+    if (pidfd_ >= 0) fds[count++] = {pidfd_, POLLIN, 0};
+    const bool watchOutput = output_ >= 0 && !outputClosed_;
+    if (watchOutput) fds[count++] = {output_, POLLIN, 0};
+    if (retry([&] { return ::poll(fds, count, ms); }) < 0) {
+        error = errno;
+        return -1;
+    }
+    // Every writer gone and nothing to read: that end would wake each wait
+    // at once from now on.
+    if (watchOutput && (fds[count - 1].revents & POLLHUP) && available() == 0) outputClosed_ = true;
+    return reap(false) ? 1 : 0;
+}
+
+bool TConsoleProcess::reap(bool wait) {
+    if (reaped_ || pid_ <= 0) return true;
+    int status = 0;
+    pid_t r = retry([&] { return ::waitpid(pid_, &status, wait ? 0 : WNOHANG); });
+    if (r == pid_ || (r < 0 && errno == ECHILD)) reaped_ = true;
+    return reaped_;
+}
+
+void TConsoleProcess::kill() {
+    if (reaped_ || pid_ <= 0) return;
+    if (reap(false)) return;  // ended meanwhile: not to be signalled
+    // Not yet reaped, so the number is still the program's even if it has
+    // just ended: the group is ours to signal.
+    ::kill(-pid_, SIGKILL);
+    reap(true);
+}
+
+void TConsoleProcess::closePipes() {
+    closeFd(output_);
+    closeFd(input_);
+}
+
+bool startDetached(const TProgramStart& start, int& error) {
+    if (!isExecutableFile(start.program)) {
+        error = ::access(start.program.c_str(), F_OK) == 0 ? EACCES : ENOENT;
+        return false;
+    }
+    // Everything the children use is made before the fork: after it they
+    // may only make async-signal-safe calls.
+    std::vector<char*> argv = cStrings(start.arguments);
+    std::vector<char*> envp = cStrings(start.environment);
+    const char* program = start.program.c_str();
+    const char* folder = start.folder.empty() ? nullptr : start.folder.c_str();
+    sigset_t all, old;
+    sigfillset(&all);
+    ::pthread_sigmask(SIG_SETMASK, &all, &old);
+    pid_t child = ::fork();
+    if (child == 0) {
+        // The child only starts the grandchild and ends: the program is
+        // then nobody's child here, and never a zombie of ours.
+        ::setsid();
+        if (::fork() == 0) {
+            int null = ::open("/dev/null", O_RDWR);
+            ::dup2(null, 0);
+            ::dup2(null, 1);
+            ::dup2(null, 2);
+            ::syscall(SYS_close_range, 3u, ~0u, 0u);
+            for (int s = 1; s < NSIG; ++s) ::signal(s, SIG_DFL);
+            sigset_t empty;
+            sigemptyset(&empty);
+            ::sigprocmask(SIG_SETMASK, &empty, nullptr);
+            if (folder && ::chdir(folder) != 0) ::_exit(127);
+            ::execve(program, argv.data(), envp.data());
+            ::_exit(127);
+        }
+        ::_exit(0);
+    }
+    const int forkError = errno;
+    ::pthread_sigmask(SIG_SETMASK, &old, nullptr);
+    if (child < 0) {
+        error = forkError;
+        return false;
+    }
+    retry([&] { return ::waitpid(child, nullptr, 0); });
+    return true;
+}
+
+std::vector<std::string> environmentEntries() {
+    std::vector<std::string> out;
+    for (char** e = environ; e && *e; ++e) out.emplace_back(*e);
+    return out;
+}
+
+bool isExecutableFile(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+           ::access(path.c_str(), X_OK) == 0;
+}
+
+}  // namespace platform
