@@ -197,6 +197,9 @@ void TConsoleThread::Execute() {
     try {
         sync([&] {
             if (!detached_ && handlers_.OnDone) handlers_.OnDone(owner_);
+            // Set on the main thread as the handler returns: a Start right
+            // after it must find this worker done, not still running.
+            doneReturned_ = true;
         });
     } catch (const std::exception&) {
         // OnDone is the last word; its failure changes nothing.

@@ -624,6 +624,26 @@ TEST(ConsoleMode, ARerunFindsTheScriptAfterGotodir) {
               " :AGAIN\nsecond run\nNormal termination...\n");
 }
 
+// SIGINT clicks "Stop": the stopped program's late end does not end the
+// PAUSE that follows, and the RUNDOS after that runs.
+TEST(ConsoleMode, StopThenAPauseThatWaitsForItsOwnAnswer) {
+    auto live =
+        LiveProgram::withScript("RUNDOS;sleep;30;\r\nPAUSE;\r\nRUNDOS;echo;after;\r\nSAY;end;\r\n");
+    ASSERT_TRUE(live->started());
+    ASSERT_TRUE(live->waitFor("<: DOS Console\n"));
+    live->signal(SIGINT);
+    ASSERT_TRUE(live->waitFor("Paused...\n"));
+    ASSERT_TRUE(live->waitFor("DOS Console :>\n"));
+    EXPECT_TRUE(live->stillRunningAfter(300)) << "the pause waits for its answer";
+    EXPECT_FALSE(live->out.contains("Run DOS ECHO")) << live->out.toStdString();
+    live->type("\n");  // "Continue"
+    EXPECT_EQ(live->finish(), 0);
+    EXPECT_TRUE(
+        live->out.endsWith("Run DOS ECHO with AFTER\n<: DOS Console\n<: AFTER\n"
+                           "DOS Console :>\nend\n"))
+        << live->out.toStdString();
+}
+
 // "Run now" while a question waits: the question of the abandoned run takes
 // no line of input; the answer typed after the restart reaches the question
 // the new run asks.

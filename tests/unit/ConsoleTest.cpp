@@ -1,0 +1,332 @@
+// The console component and its worker against real programs: the events of
+// a run in their order, the cutting into lines, time-outs and prompts, and
+// the one-worker rule with its mended waits.
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QThread>
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "console/CommandSplit.h"
+#include "console/GUI2Console.h"
+#include "console/LineCutter.h"
+#include "platform/Process.h"
+
+namespace {
+
+using Events = std::vector<std::string>;
+using namespace std::string_literals;
+
+// A component whose every handler writes "Event:argument" into `events`.
+class Recorded : public ::testing::Test {
+protected:
+    std::unique_ptr<TGUI2Console> console = std::make_unique<TGUI2Console>();
+    Events events;
+
+    void SetUp() override {
+        console->OnStart = [this](TGUI2Console&, const std::string& c) { add("Start:" + c); };
+        console->OnLine = [this](TGUI2Console&, const std::string& l) { add("Line:" + l); };
+        console->OnPrompt = [this](TGUI2Console&, const std::string& l) { add("Prompt:" + l); };
+        console->OnPreTerminate = [this](TGUI2Console&) { add("PreTerminate"); };
+        console->OnStatus = [this](TGUI2Console&, const std::string& s) { add("Status:" + s); };
+        console->OnError = [this](TGUI2Console&, const std::string& e) { add("Error:" + e); };
+        console->OnDone = [this](TGUI2Console&) { add("Done"); };
+    }
+    void add(std::string e) { events.push_back(std::move(e)); }
+
+    // Runs `command` to its end, or stops waiting after `ms`.
+    bool run(const std::string& command, int ms = 10000) {
+        console->Command = command;
+        console->Start();
+        return waitUntilIdle(ms);
+    }
+    bool waitUntilIdle(int ms = 10000) {
+        QElapsedTimer clock;
+        clock.start();
+        while (console->Running() && clock.elapsed() < ms)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        return !console->Running();
+    }
+    void spinFor(int ms) {
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    Events lines() const {
+        Events out;
+        for (const std::string& e : events)
+            if (e.rfind("Line:", 0) == 0) out.push_back(e.substr(5));
+        return out;
+    }
+    static bool alive(pid_t pid) { return ::kill(pid, 0) == 0; }
+};
+
+TEST(LineCutter, CutsAsTheChunksComeWhateverTheirBorders) {
+    struct {
+        const char* name;
+        std::vector<std::string> chunks;
+        Events lines;
+        std::string tail;
+    } cases[] = {
+        {"two lines in one chunk", {"a\r\nb\r\n"}, {"a", "b"}, ""},
+        {"CR, then LF in the next chunk", {"a\r", "\nb\n"}, {"a", "b"}, ""},
+        {"LF CR", {"a\n\rb\n"}, {"a", "b"}, ""},
+        {"CR alone", {"a\rb\r"}, {"a", "b"}, ""},
+        {"a tail carried over", {"ab", "c\nd"}, {"abc"}, "d"},
+        {"empty lines", {"\n\n\r\n\r"}, {}, ""},
+        {"NUL ends its line only", {"a\0x\nb\n"s}, {"a", "b"}, ""},
+        {"NUL in a tail", {"a\0"s, "x\nb\n"}, {"a", "b"}, ""},
+        {"NUL first", {"\0x\nb\n"s}, {"b"}, ""},
+    };
+    for (auto& c : cases) {
+        TLineCutter cutter;
+        Events got;
+        for (const std::string& chunk : c.chunks) cutter.cut(chunk, got);
+        EXPECT_EQ(got, c.lines) << c.name;
+        EXPECT_EQ(cutter.tail(), c.tail) << c.name;
+    }
+}
+
+TEST(CommandSplit, FollowsTheOldPlatformsRules) {
+    struct {
+        const char* line;
+        Events args;
+    } cases[] = {
+        {"seq 1 10", {"seq", "1", "10"}},
+        {"  a \t b  ", {"a", "b"}},
+        {"\"two words\" x", {"two words", "x"}},
+        {"a\"b c\"d", {"ab cd"}},
+        {"\"\"", {""}},
+        {"\\\\server\\share", {"\\\\server\\share"}},
+        {"a\\\"b", {"a\"b"}},
+        {"a\\\\\"b c\"", {"a\\b c"}},
+        {"\"say \"\"hi\"\"\"", {"say \"hi\""}},
+        {"x ; | & $( ) > *", {"x", ";", "|", "&", "$(", ")", ">", "*"}},
+        {"", {}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(splitCommandLine(c.line), c.args) << c.line;
+}
+
+TEST_F(Recorded, AProgramThatEndsAtOnceGivesItsEventsInOrder) {
+    ASSERT_TRUE(run("true"));
+    EXPECT_EQ(events,
+              (Events{"Start:true", "PreTerminate", "Status:Normal Thread Termination", "Done"}));
+}
+
+TEST_F(Recorded, AMissingProgramGivesItsErrorAndDone) {
+    ASSERT_TRUE(run("no-such-program-here x"));
+    EXPECT_EQ(events, (Events{"Start:no-such-program-here x",
+                              "Error:Error Creating Process  Error Code :2", "Done"}));
+}
+
+TEST_F(Recorded, OutputArrivesAsLinesWithTheLastOneAtTheEnd) {
+    // The first line waits in the program until the second part follows:
+    // the CR and its LF come in two chunks.
+    ASSERT_TRUE(run("sh -c \"printf 'one\\r'; sleep 0.1; printf '\\ntwo\\n\\nthree'\""));
+    EXPECT_EQ(lines(), (Events{"one", "two", "three"}))
+        << "the unfinished last line counts at the end";
+    EXPECT_EQ(events.back(), "Done");
+}
+
+TEST_F(Recorded, StandardErrorJoinsStandardOutputAndArgumentsStayPlain) {
+    ASSERT_TRUE(run("sh -c \"echo out; echo err >&2\""));
+    EXPECT_EQ(lines(), (Events{"out", "err"}));
+    events.clear();
+    ASSERT_TRUE(run("printf \"%s|\" ; | & $( ) > *"));
+    EXPECT_EQ(lines(), (Events{";|||&|$(|)|>|*|"})) << "no shell ever reads the parameters";
+}
+
+TEST_F(Recorded, TheProgramHoldsOnlyItsThreeStandardHandles) {
+    ASSERT_TRUE(run("sh -c \"ls /proc/$$/fd\""));
+    EXPECT_EQ(lines(), (Events{"0", "1", "2"}));
+}
+
+TEST_F(Recorded, APromptIsToldAfterSilenceWithOrWithoutATail) {
+    console->setPrompt("? ");
+    ASSERT_TRUE(run("sh -c \"printf 'name? '; sleep 0.4; printf x\""));
+    EXPECT_EQ(events[1], "Prompt:name? ");
+    EXPECT_EQ(lines(), (Events{"name? x"}));
+    events.clear();
+    console->setPrompt("go>");
+    ASSERT_TRUE(run("sh -c \"echo go\\>; sleep 0.4\""));
+    EXPECT_EQ(events[1], "Line:go>");
+    EXPECT_EQ(events[2], "Prompt:") << "a complete line leaves no tail";
+    console->setPrompt("");
+    EXPECT_EQ(console->PromptLength(), 0);
+}
+
+TEST_F(Recorded, ATimeOutMayStopTheProgram) {
+    for (TTimeOutDelay delay : {TTimeOutDelay(50), TTimeOutDelay(12)}) {
+        int timeOuts = 0;
+        console->TimeOutDelay = delay;
+        console->OnTimeOut = [&](TGUI2Console&, bool& Kill) { Kill = ++timeOuts == 3; };
+        QElapsedTimer clock;
+        clock.start();
+        ASSERT_TRUE(run("sleep 10"));
+        EXPECT_EQ(timeOuts, 3);
+        EXPECT_LT(clock.elapsed(), 5000) << "Kill ended the program";
+        EXPECT_GE(clock.elapsed(), 2 * delay);
+    }
+    console->OnTimeOut = nullptr;
+    console->AutoTerminate = true;
+    ASSERT_TRUE(run("sleep 10", 5000));
+}
+
+TEST_F(Recorded, AProgramReadingItsInputWaitsUntilStop) {
+    console->Command = "cat";
+    console->Start();
+    spinFor(200);
+    ASSERT_TRUE(console->Running()) << "nothing is written to its input";
+    console->Stop();
+    console->Stop();  // a second stop is the same as one
+    ASSERT_TRUE(waitUntilIdle());
+    EXPECT_EQ(events.back(), "Done");
+}
+
+TEST_F(Recorded, StopWhileOutputFloodsEndsTheRun) {
+    console->Command = "seq 1 10000000";
+    console->Start();
+    while (lines().empty()) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    console->Stop();
+    ASSERT_TRUE(waitUntilIdle(5000));
+    EXPECT_LT(lines().size(), 10000000u);
+    EXPECT_EQ(events.back(), "Done");
+}
+
+TEST_F(Recorded, ASecondStartIsRefusedWhileTheFirstRuns) {
+    console->Command = "cat";
+    console->Start();
+    console->Command = "true";
+    console->Start();
+    EXPECT_EQ(events.back(), "Error:Process Already Running");
+    console->Stop();
+    ASSERT_TRUE(waitUntilIdle());
+    EXPECT_EQ(std::count(events.begin(), events.end(), "Start:cat"), 1);
+    EXPECT_EQ(std::count(events.begin(), events.end(), "Start:true"), 0);
+}
+
+TEST_F(Recorded, AStartFromDoneIsRefusedAndOneRightAfterItRuns) {
+    bool again = true;
+    console->OnDone = [&](TGUI2Console& c) {
+        add("Done");
+        if (!again) return;
+        again = false;
+        c.Start();  // still running: its own OnDone
+    };
+    ASSERT_TRUE(run("true"));
+    EXPECT_EQ(events.back(), "Error:Process Already Running");
+    // Straight after a run's OnDone, before its end was noticed: it waits
+    // and runs.
+    events.clear();
+    console->OnDone = [this](TGUI2Console&) { add("Done"); };
+    console->Command = "echo first";
+    console->Start();
+    while (std::find(events.begin(), events.end(), "Done") == events.end())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    console->Command = "echo second";
+    console->Start();
+    ASSERT_TRUE(waitUntilIdle());
+    EXPECT_EQ(lines(), (Events{"first", "second"}));
+}
+
+TEST_F(Recorded, AStartAfterStopWaitsForTheStoppedRunAndStarts) {
+    console->Command = "cat";
+    console->Start();
+    spinFor(50);
+    console->Stop();
+    console->Command = "echo after";
+    console->Start();  // the stopped run still ends, its Done first
+    ASSERT_TRUE(waitUntilIdle());
+    ASSERT_EQ(std::count(events.begin(), events.end(), "Done"), 2);
+    EXPECT_EQ(lines(), (Events{"after"}));
+    EXPECT_NE(std::find(events.begin(), events.end(), "Done"),
+              std::find(events.begin(), events.end(), "Line:after"));
+}
+
+TEST_F(Recorded, DestroyingTheComponentEndsTheProgramAndCallsNoHandler) {
+    console->Command = "sh -c \"echo $$; exec sleep 30\"";
+    console->Start();
+    while (lines().empty()) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    const pid_t pid = pid_t(std::stol(lines()[0]));
+    const std::size_t before = events.size();
+    console.reset();
+    EXPECT_EQ(events.size(), before) << "no OnDone after the component is gone";
+    EXPECT_FALSE(alive(pid)) << "killed and reaped";
+}
+
+TEST_F(Recorded, ALogFileGetsEveryDeliveredLine) {
+    const std::string log = std::filesystem::temp_directory_path() / "pimbrel-console-test.log";
+    console->LogFile = log;
+    ASSERT_TRUE(run("printf \"a\\nb\\n\""));
+    std::ifstream in(log, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "a\r\nb\r\n");
+    std::filesystem::remove(log);
+    console->LogFile = "/no/such/folder/x.log";
+    events.clear();
+    ASSERT_TRUE(run("true"));
+    EXPECT_EQ(events[0].rfind("Error:Cannot create file \"/no/such/folder/x.log\"", 0), 0u);
+    EXPECT_EQ(events.back(), "Done") << "the run goes on without it";
+}
+
+// Nothing is left behind by many runs: no descriptor, no thread, no child.
+TEST_F(Recorded, ManyRunsAndStopsLeaveNothingBehind) {
+    auto count = [](const char* folder) {
+        return std::distance(std::filesystem::directory_iterator(folder),
+                             std::filesystem::directory_iterator{});
+    };
+    auto children = [] {
+        int n = 0;
+        for (const auto& e : std::filesystem::directory_iterator("/proc")) {
+            std::ifstream stat(e.path() / "stat");
+            std::string pid, name, state;
+            long ppid = 0;
+            if (stat >> pid >> name >> state >> ppid && ppid == ::getpid()) ++n;
+        }
+        return n;
+    };
+    // One run first, so that what stays for good (Qt's own) is counted.
+    ASSERT_TRUE(run("true"));
+    const auto fds = count("/proc/self/fd");
+    const auto threads = count("/proc/self/task");
+    console->OnStart = nullptr;
+    console->OnLine = nullptr;
+    console->OnPreTerminate = nullptr;
+    console->OnStatus = nullptr;
+    for (int i = 0; i < 1000; ++i) ASSERT_TRUE(run("true"));
+    for (int i = 0; i < 1000; ++i) {
+        console->Command = "cat";
+        console->Start();
+        console->Stop();
+    }
+    ASSERT_TRUE(waitUntilIdle());
+    EXPECT_EQ(count("/proc/self/fd"), fds);
+    EXPECT_EQ(count("/proc/self/task"), threads);
+    EXPECT_EQ(children(), 0);
+    EXPECT_EQ(std::count(events.begin(), events.end(), "Done"), 2001);
+}
+
+// RUN's way: the program runs on its own, nobody's child here.
+TEST(StartDetached, RunsTheProgramAndLeavesNoChild) {
+    const std::string marker = std::filesystem::temp_directory_path() / "pimbrel-detached-marker";
+    std::filesystem::remove(marker);
+    int error = 0;
+    ASSERT_TRUE(platform::startDetached(
+        {"/usr/bin/touch", {"/usr/bin/touch", marker}, "", platform::environmentEntries()}, error));
+    for (int i = 0; i < 200 && !std::filesystem::exists(marker); ++i) QThread::msleep(10);
+    EXPECT_TRUE(std::filesystem::exists(marker));
+    EXPECT_EQ(::waitpid(-1, nullptr, WNOHANG), -1) << "no child of ours, running or ended";
+    EXPECT_FALSE(platform::startDetached({"/no/such/program", {"x"}, "", {}}, error));
+    EXPECT_EQ(error, ENOENT);
+    std::filesystem::remove(marker);
+}
+
+}  // namespace

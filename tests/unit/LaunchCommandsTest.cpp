@@ -1,0 +1,96 @@
+// RUNDOS on a form: the console block in the log, "Stop", and the waits that
+// a stopped or abandoned program must not end.
+#include <QAction>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QSignalSpy>
+#include <QToolButton>
+#include <algorithm>
+
+#include "FormFixture.h"
+#include "console/GUI2Console.h"
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+class LaunchCommands : public FormFixture {
+protected:
+    void SetUp() override { makeForm({"/jobs/daily.pmb"}); }
+
+    std::size_t count(const std::string& line) const {
+        Lines all = logLines();
+        return std::size_t(std::count(all.begin(), all.end(), line));
+    }
+    // Lets the worker's calls in until `line` has been logged `times` times.
+    bool waitFor(const std::string& line, std::size_t times = 1) {
+        QElapsedTimer waited;
+        waited.start();
+        while (count(line) < times && waited.elapsed() < 10000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        return count(line) >= times;
+    }
+    void clickStop() {
+        ASSERT_EQ(form->Button1->text(), "Stop");
+        form->Button1->click();
+    }
+};
+
+TEST_F(LaunchCommands, ABlockOpensWaitsAndClosesWithTheProgramsLines) {
+    EXPECT_EQ(run("RUNDOS;echo;one two;"), (Lines{"Run DOS ECHO with ONE TWO", "<: DOS Console"}));
+    EXPECT_TRUE(form->state().Waiting);
+    EXPECT_EQ(form->activity(), TForm1::TActivity::RunningConsoleProgram);
+    ASSERT_TRUE(waitFor("DOS Console :>"));
+    Lines all = logLines();
+    EXPECT_EQ(Lines(all.end() - 2, all.end()), (Lines{"<: ONE TWO", "DOS Console :>"}));
+    EXPECT_FALSE(form->state().Waiting);
+    EXPECT_EQ(form->Button1->text(), "Stop") << "kept until it is clicked";
+}
+
+TEST_F(LaunchCommands, TheLateEndOfAStoppedProgramLeavesALaterPauseWaiting) {
+    run("RUNDOS;sleep;30;");
+    clickStop();
+    EXPECT_FALSE(form->state().Waiting);
+    // The next line, before the stopped worker has said anything more.
+    run("PAUSE;");
+    ASSERT_TRUE(waitFor("DOS Console :>"));
+    EXPECT_TRUE(form->state().Waiting) << "the pause waits for its own answer";
+    EXPECT_EQ(form->Button1->text(), "Continue");
+}
+
+TEST_F(LaunchCommands, ARundosRightAfterStopWaitsForTheStoppedProgramAndRuns) {
+    run("RUNDOS;sleep;30;");
+    clickStop();
+    run("RUNDOS;echo;after;");
+    ASSERT_TRUE(waitFor("DOS Console :>", 2));
+    EXPECT_EQ(count("<: AFTER"), 1u) << "not skipped without a word";
+    EXPECT_FALSE(form->state().Waiting);
+}
+
+TEST_F(LaunchCommands, ARestartStopsTheProgramOfTheRunBefore) {
+    run("RUNDOS;sleep;30;");
+    form->Runnow1->trigger();  // the script is missing: the new run halts at once
+    ASSERT_TRUE(waitFor("DOS Console :>"));
+    EXPECT_FALSE(form->Console1->Running());
+    run("RUNDOS;echo;new run;");
+    ASSERT_TRUE(waitFor("<: NEW RUN"));
+}
+
+TEST_F(LaunchCommands, ANormalEndWaitsForTheStoppedProgramsClosingLine) {
+    QSignalSpy closed(form.get(), &TForm1::closed);
+    run("RUNDOS;sleep;30;");
+    clickStop();
+    run("QUIT;");
+    ASSERT_EQ(closed.count(), 1);
+    EXPECT_EQ(logLines().back(), "DOS Console :>") << "the log never ends inside a block";
+}
+
+TEST_F(LaunchCommands, ExitDoesNotWait) {
+    QSignalSpy closed(form.get(), &TForm1::closed);
+    run("RUNDOS;sleep;30;");
+    form->Exit1->trigger();
+    ASSERT_EQ(closed.count(), 1);
+    EXPECT_EQ(logLines().back(), "<: DOS Console");
+}
+
+}  // namespace
