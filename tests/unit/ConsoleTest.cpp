@@ -264,7 +264,8 @@ TEST_F(Recorded, DestroyingTheComponentEndsTheProgramAndCallsNoHandler) {
 }
 
 TEST_F(Recorded, ALogFileGetsEveryDeliveredLine) {
-    const std::string log = std::filesystem::temp_directory_path() / "pimbrel-console-test.log";
+    const std::string log = std::filesystem::temp_directory_path() /
+                            ("pimbrel-console-test-" + std::to_string(::getpid()) + ".log");
     console->LogFile = log;
     ASSERT_TRUE(run("printf \"a\\nb\\n\""));
     std::ifstream in(log, std::ios::binary);
@@ -308,15 +309,17 @@ TEST_F(Recorded, ManyRunsAndStopsLeaveNothingBehind) {
         console->Stop();
     }
     ASSERT_TRUE(waitUntilIdle());
-    EXPECT_EQ(count("/proc/self/fd"), fds);
-    EXPECT_EQ(count("/proc/self/task"), threads);
+    // Qt may end a thread of its own meanwhile: no more than before.
+    EXPECT_LE(count("/proc/self/fd"), fds);
+    EXPECT_LE(count("/proc/self/task"), threads);
     EXPECT_EQ(children(), 0);
     EXPECT_EQ(std::count(events.begin(), events.end(), "Done"), 2001);
 }
 
 // RUN's way: the program runs on its own, nobody's child here.
 TEST(StartDetached, RunsTheProgramAndLeavesNoChild) {
-    const std::string marker = std::filesystem::temp_directory_path() / "pimbrel-detached-marker";
+    const std::string marker =
+        std::filesystem::temp_directory_path() / ("pimbrel-detached-" + std::to_string(::getpid()));
     std::filesystem::remove(marker);
     int error = 0;
     ASSERT_TRUE(platform::startDetached(

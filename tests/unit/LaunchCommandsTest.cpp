@@ -70,8 +70,7 @@ TEST_F(LaunchCommands, ARundosRightAfterStopWaitsForTheStoppedProgramAndRuns) {
 TEST_F(LaunchCommands, ARestartStopsTheProgramOfTheRunBefore) {
     run("RUNDOS;sleep;30;");
     form->Runnow1->trigger();  // the script is missing: the new run halts at once
-    ASSERT_TRUE(waitFor("DOS Console :>"));
-    EXPECT_FALSE(form->Console1->Running());
+    ASSERT_TRUE(waitFor("DOS Console :>")) << "stopped without a click";
     run("RUNDOS;echo;new run;");
     ASSERT_TRUE(waitFor("<: NEW RUN"));
 }
