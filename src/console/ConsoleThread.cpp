@@ -2,6 +2,7 @@
 #include "console/ConsoleThread.h"
 
 #include <QMetaObject>
+#include <chrono>
 #include <cstring>
 #include <exception>
 
@@ -16,6 +17,15 @@
 namespace {
 
 constexpr int kStepMs = 5;  // loop A's wait, and the idle time of an empty peek
+// How long each side spins for the other before it sleeps.
+constexpr auto kNextCallWait = std::chrono::microseconds(100);
+constexpr auto kAnswerWait = std::chrono::microseconds(200);
+
+void spinPause() {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
+}
 
 // The variables of a non-empty Environment block: entries ended by NUL.
 std::vector<std::string> blockEntries(const std::string& block) {
@@ -83,7 +93,7 @@ bool TConsoleThread::finished() const {
 void TConsoleThread::waitServing() {
     std::unique_lock lock(mutex_);
     for (;;) {
-        changed_.wait(lock, [&] { return pending_ != nullptr || finished_; });
+        changed_.wait(lock, [&] { return pending_.load() != nullptr || finished_; });
         if (finished_) return;
         lock.unlock();
         serve();
@@ -91,11 +101,9 @@ void TConsoleThread::waitServing() {
     }
 }
 
-void TConsoleThread::serve() {
-    std::unique_lock lock(mutex_);
-    if (!pending_) return;  // carried out already by a wait that served it
-    const std::function<void()>* call = pending_;
-    lock.unlock();
+bool TConsoleThread::runPending() {
+    const std::function<void()>* call = pending_.exchange(nullptr);
+    if (!call) return false;
     std::string error;
     inCall_ = true;
     try {
@@ -106,22 +114,40 @@ void TConsoleThread::serve() {
         error = "Unknown error in a handler";
     }
     inCall_ = false;
-    lock.lock();
+    std::lock_guard lock(mutex_);
     pendingError_ = std::move(error);
-    pending_ = nullptr;
+    served_ = true;
     changed_.notify_all();
+    return true;
+}
+
+void TConsoleThread::serve() {
+    // While output streams, the next call comes within microseconds: it is
+    // taken here rather than after a round through the event loop and a
+    // sleep of both threads. The event loop gets its turn at least every
+    // few milliseconds, for painting and for "Stop".
+    const auto giveBack = std::chrono::steady_clock::now() + std::chrono::milliseconds(5);
+    while (runPending()) {
+        const auto waitUntil = std::chrono::steady_clock::now() + kNextCallWait;
+        while (!pending_.load() && std::chrono::steady_clock::now() < waitUntil) spinPause();
+        if (std::chrono::steady_clock::now() >= giveBack) return;
+    }
 }
 
 void TConsoleThread::sync(const std::function<void()>& call) {
     {
         std::lock_guard lock(mutex_);
+        served_ = false;
         pending_ = &call;
         changed_.notify_all();  // a main thread in waitServing takes it at once
     }
     QMetaObject::invokeMethod(
         &mainThread_, [this] { serve(); }, Qt::QueuedConnection);
+    // A main thread that is serving answers within microseconds.
+    const auto waitUntil = std::chrono::steady_clock::now() + kAnswerWait;
+    while (!served_.load() && std::chrono::steady_clock::now() < waitUntil) spinPause();
     std::unique_lock lock(mutex_);
-    changed_.wait(lock, [&] { return pending_ == nullptr; });
+    changed_.wait(lock, [&] { return served_.load(); });
     if (!pendingError_.empty()) {
         std::string error;
         error.swap(pendingError_);

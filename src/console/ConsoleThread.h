@@ -59,8 +59,11 @@ private:
     // Runs `call` on the main thread and waits for it; an exception thrown
     // there comes back here as EConsoleIOError.
     void sync(const std::function<void()>& call);
-    // Main thread: runs the pending synchronised call, if there is one.
+    // Main thread: runs the pending synchronised call, and the ones that
+    // follow it closely.
     void serve();
+    // Main thread: runs the pending call, if there is one.
+    bool runPending();
 
     TGUI2Console& owner_;
     const TConsoleProperties properties_;
@@ -83,7 +86,8 @@ private:
     // The synchronised call in flight, and the end of the body.
     mutable std::mutex mutex_;
     std::condition_variable changed_;
-    const std::function<void()>* pending_ = nullptr;
+    std::atomic<const std::function<void()>*> pending_{nullptr};
+    std::atomic<bool> served_{false};
     std::string pendingError_;
     bool finished_ = false;
     // Lives on the main thread: the queued calls that serve the worker go
