@@ -27,6 +27,20 @@ void spinPause() {
 #endif
 }
 
+// Spins until `done()` or `limit` has passed; the clock is read now and
+// then only, as it costs more than a test of the flag.
+template <typename Done>
+bool spinUntil(Done done, std::chrono::microseconds limit) {
+    const auto until = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+        for (int i = 0; i < 64; ++i) {
+            if (done()) return true;
+            spinPause();
+        }
+        if (std::chrono::steady_clock::now() >= until) return done();
+    }
+}
+
 // The variables of a non-empty Environment block: entries ended by NUL.
 std::vector<std::string> blockEntries(const std::string& block) {
     std::vector<std::string> out;
@@ -128,8 +142,7 @@ void TConsoleThread::serve() {
     // few milliseconds, for painting and for "Stop".
     const auto giveBack = std::chrono::steady_clock::now() + std::chrono::milliseconds(5);
     while (runPending()) {
-        const auto waitUntil = std::chrono::steady_clock::now() + kNextCallWait;
-        while (!pending_.load() && std::chrono::steady_clock::now() < waitUntil) spinPause();
+        spinUntil([this] { return pending_.load() != nullptr; }, kNextCallWait);
         if (std::chrono::steady_clock::now() >= giveBack) return;
     }
 }
@@ -144,8 +157,7 @@ void TConsoleThread::sync(const std::function<void()>& call) {
     QMetaObject::invokeMethod(
         &mainThread_, [this] { serve(); }, Qt::QueuedConnection);
     // A main thread that is serving answers within microseconds.
-    const auto waitUntil = std::chrono::steady_clock::now() + kAnswerWait;
-    while (!served_.load() && std::chrono::steady_clock::now() < waitUntil) spinPause();
+    spinUntil([this] { return served_.load(); }, kAnswerWait);
     std::unique_lock lock(mutex_);
     changed_.wait(lock, [&] { return served_.load(); });
     if (!pendingError_.empty()) {
