@@ -77,11 +77,10 @@ int main(int argc, char** argv) {
     const std::string work = tmpl;
     const std::string count = std::to_string(lines);
     std::ofstream(work + "/seq.pmb", std::ios::binary) << "RUNDOS;SEQ;1 " + count + ";\r\n";
-    std::ofstream(work + "/reader.py")
-        << "import sys\n"
-           "out = open(sys.argv[1], 'w')\n"
-           "for line in sys.stdin:\n"
-           "    out.write('<: ' + line)\n";
+    std::ofstream(work + "/reader.py") << "import sys\n"
+                                          "out = open(sys.argv[1], 'w')\n"
+                                          "for line in sys.stdin:\n"
+                                          "    out.write('<: ' + line)\n";
 
     struct Peer {
         const char* name;

@@ -81,8 +81,8 @@ int main(int argc, char** argv) {
     int number = 95;
     while (fs::exists("/tmp/.X11-unix/X" + std::to_string(number)) && number < 200) ++number;
     const std::string display = ":" + std::to_string(number);
-    pid_t server = spawn({"Xvfb", display, "-nolisten", "tcp", "-screen", "0", "1280x1024x24"}, "",
-                         "/");
+    pid_t server =
+        spawn({"Xvfb", display, "-nolisten", "tcp", "-screen", "0", "1280x1024x24"}, "", "/");
     for (int i = 0; i < 100 && !fs::exists("/tmp/.X11-unix/X" + std::to_string(number)); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
 
@@ -126,9 +126,9 @@ int main(int argc, char** argv) {
     ::waitpid(server, nullptr, 0);
     fs::remove_all(work);
     if (!ok) return 1;
-    std::printf("%ld lines shown live, %d rounds, medians: pimbrel %.1f ms   xterm %.1f ms   "
-                "ratio %.3f\n",
-                lines, rounds, median(ours) * 1000, median(xterm) * 1000,
-                median(ours) / median(xterm));
+    std::printf(
+        "%ld lines shown live, %d rounds, medians: pimbrel %.1f ms   xterm %.1f ms   "
+        "ratio %.3f\n",
+        lines, rounds, median(ours) * 1000, median(xterm) * 1000, median(ours) / median(xterm));
     return 0;
 }

@@ -1,7 +1,6 @@
 // The worker's run: pipes, program, read loop, line cutting, time-outs, end.
 #include "console/ConsoleThread.h"
 
-#include <QMetaObject>
 #include <chrono>
 #include <cstring>
 #include <exception>
@@ -94,8 +93,8 @@ TConsoleThread::~TConsoleThread() {
     }
 }
 
-void TConsoleThread::resume(std::function<void()> onTerminate) {
-    onTerminate_ = std::move(onTerminate);
+void TConsoleThread::resume(std::function<void()> wake) {
+    wake_ = std::move(wake);
     thread_ = std::thread([this] { Execute(); });
 }
 
@@ -154,8 +153,7 @@ void TConsoleThread::sync(const std::function<void()>& call) {
         pending_ = &call;
         changed_.notify_all();  // a main thread in waitServing takes it at once
     }
-    QMetaObject::invokeMethod(
-        &mainThread_, [this] { serve(); }, Qt::QueuedConnection);
+    wake_();
     // A main thread that is serving answers within microseconds.
     spinUntil([this] { return served_.load(); }, kAnswerWait);
     std::unique_lock lock(mutex_);
@@ -248,9 +246,7 @@ void TConsoleThread::Execute() {
         finished_ = true;
         changed_.notify_all();
     }
-    // To the owner, not to this worker's own object: the notification may
-    // delete this worker, and it may come after a newer worker started.
-    QMetaObject::invokeMethod(&owner_, onTerminate_, Qt::QueuedConnection);
+    wake_();
 }
 
 void TConsoleThread::readLoop() {

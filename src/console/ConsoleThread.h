@@ -3,7 +3,6 @@
 // thread, one synchronised call at a time.
 #pragma once
 
-#include <QObject>
 #include <atomic>
 #include <condition_variable>
 #include <functional>
@@ -33,8 +32,10 @@ public:
     TConsoleThread(const TConsoleThread&) = delete;
     TConsoleThread& operator=(const TConsoleThread&) = delete;
 
-    // `onTerminate` is called on the main thread once the body has returned.
-    void resume(std::function<void()> onTerminate);
+    // Starts the body. `wake` asks the main thread, from the worker, to call
+    // serve(): for each synchronised call, and once when the body has
+    // returned.
+    void resume(std::function<void()> wake);
     // Asks the run to end; from any thread.
     void Terminate() { terminated_ = true; }
     bool Terminated() const { return terminated_; }
@@ -48,6 +49,9 @@ public:
     // Main thread: waits until the body has returned, carrying out its
     // synchronised calls meanwhile.
     void waitServing();
+    // Main thread: runs the pending synchronised call, and the ones that
+    // follow it closely.
+    void serve();
 
 private:
     void Execute();
@@ -59,9 +63,6 @@ private:
     // Runs `call` on the main thread and waits for it; an exception thrown
     // there comes back here as EConsoleIOError.
     void sync(const std::function<void()>& call);
-    // Main thread: runs the pending synchronised call, and the ones that
-    // follow it closely.
-    void serve();
     // Main thread: runs the pending call, if there is one.
     bool runPending();
 
@@ -90,9 +91,6 @@ private:
     std::atomic<bool> served_{false};
     std::string pendingError_;
     bool finished_ = false;
-    // Lives on the main thread: the queued calls that serve the worker go
-    // to it, and die with it.
-    QObject mainThread_;
-    std::function<void()> onTerminate_;
+    std::function<void()> wake_;
     std::thread thread_;
 };

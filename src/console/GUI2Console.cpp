@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "console/ConsoleThread.h"
+#include "platform/WakeUp.h"
 
 namespace {
 // Guards the test for a running worker and the making of a new one.
@@ -25,7 +26,8 @@ std::size_t bufferBytes(TBufferSize size) {
     return bytes[std::size_t(size)];
 }
 
-TGUI2Console::TGUI2Console(QObject* owner) : QObject(owner) {}
+TGUI2Console::TGUI2Console(QObject* owner)
+    : QObject(owner), wake_(new platform::TWakeUp([this] { workerWoke(); }, this)) {}
 
 TGUI2Console::~TGUI2Console() {
     if (worker_) {
@@ -72,12 +74,12 @@ void TGUI2Console::Start() {
         if (OnError) OnError(*this, "Process Already Running");
         return;
     }
-    const unsigned serial = ++serial_;
     worker_ = std::make_unique<TConsoleThread>(
         *this, properties(),
         TConsoleHandlers{OnStart, OnLine, OnPrompt, OnTimeOut, OnPreTerminate, OnStatus, OnError,
                          OnDone});
-    worker_->resume([this, serial] { workerTerminated(serial); });
+    platform::TWakeUp* wake = wake_;
+    worker_->resume([wake] { wake->wake(); });
 }
 
 void TGUI2Console::Stop() {
@@ -93,8 +95,11 @@ void TGUI2Console::finishWorker() {
     worker_.reset();  // joins the thread, which has returned or is returning
 }
 
-void TGUI2Console::workerTerminated(unsigned serial) {
-    // A notification of a worker that a Start or the destructor has already
-    // ended and forgotten finds a newer one, or none.
-    if (serial == serial_ && worker_) worker_.reset();
+void TGUI2Console::workerWoke() {
+    // A wake-up of a worker that a Start has already ended and forgotten
+    // finds the newer one, for which it does no harm.
+    if (!worker_) return;
+    worker_->serve();
+    // The body has returned: the platform thread's on-terminate notification.
+    if (worker_ && !worker_->inCall() && worker_->finished()) worker_.reset();
 }

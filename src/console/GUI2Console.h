@@ -8,6 +8,9 @@
 #include "console/ConsoleTypes.h"
 
 class TConsoleThread;
+namespace platform {
+class TWakeUp;
+}
 
 class TGUI2Console : public QObject {
 public:
@@ -60,11 +63,12 @@ public:
 
 private:
     TConsoleProperties properties() const;
-    void workerTerminated(unsigned serial);
+    // The worker has a call for the main thread, or has ended.
+    void workerWoke();
     // Ends the current worker (it must be stopped or done) and forgets it.
     void finishWorker();
 
     std::string prompt_;
     std::unique_ptr<TConsoleThread> worker_;
-    unsigned serial_ = 0;  // which worker a late notification belongs to
+    platform::TWakeUp* wake_;  // a child
 };
