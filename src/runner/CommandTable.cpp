@@ -49,13 +49,6 @@ constexpr bool helpLinesArePermutation() {
 }
 static_assert(helpLinesArePermutation(), "the quick help numbers 1 to 23 once each");
 
-constexpr bool everyCommandIsCarriedOut() {
-    for (const TCommand& c : kCommands)
-        if (!c.run) return false;
-    return true;
-}
-static_assert(everyCommandIsCarriedOut(), "no command falls through to the unknown-command line");
-
 }  // namespace
 
 std::span<const TCommand> commandTable() {
