@@ -246,6 +246,48 @@ bool startDetached(const TProgramStart& start, int& error) {
     return true;
 }
 
+int runToEnd(const TProgramStart& start, int timeoutMs, int& error) {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    for (int fd : {0, 1, 2})
+        posix_spawn_file_actions_addopen(&actions, fd, "/dev/null", fd == 0 ? O_RDONLY : O_WRONLY,
+                                         0);
+    posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+    if (!start.folder.empty()) posix_spawn_file_actions_addchdir_np(&actions, start.folder.c_str());
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t none, defaults;
+    sigemptyset(&none);
+    defaultSignals(defaults);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    std::vector<char*> argv = cStrings(start.arguments);
+    std::vector<char*> envp = cStrings(start.environment);
+    pid_t pid = -1;
+    int e =
+        ::posix_spawn(&pid, start.program.c_str(), &actions, &attributes, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
+    if (e != 0) {
+        error = e;
+        return -1;
+    }
+    int status = 0;
+    for (int waited = 0;; waited += 10) {
+        pid_t r = retry([&] { return ::waitpid(pid, &status, WNOHANG); });
+        if (r == pid) break;
+        if (waited >= timeoutMs) {
+            ::kill(pid, SIGKILL);
+            retry([&] { return ::waitpid(pid, &status, 0); });
+            error = ETIMEDOUT;
+            return -1;
+        }
+        ::usleep(10000);
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
 std::vector<std::string> environmentEntries() {
     std::vector<std::string> out;
     for (char** e = environ; e && *e; ++e) out.emplace_back(*e);

@@ -68,6 +68,11 @@ private:
 // False with an errno value when it could not be started.
 bool startDetached(const TProgramStart& start, int& error);
 
+// Runs a program to its end with its standard handles on /dev/null: its
+// exit status, or -1 with an errno value when it could not be started or
+// was killed after `timeoutMs`.
+int runToEnd(const TProgramStart& start, int timeoutMs, int& error);
+
 // The variables of this process as "NAME=value" entries, as they are now.
 std::vector<std::string> environmentEntries();
 

@@ -13,6 +13,7 @@
 
 #include "colorlog/ColMemo.h"
 #include "console/GUI2Console.h"
+#include "platform/Association.h"
 #include "platform/Dialogs.h"
 #include "platform/FileLayer.h"
 #include "platform/Panel.h"
@@ -188,7 +189,11 @@ void TForm1::Button1MouseUp() {
 }
 
 void TForm1::regbutt1Click() {
-    // Writing the file association comes with the desktop integration.
+    // Per user, where the old program wrote the machine's registry: no
+    // right beyond the user's own is needed, and nothing is logged.
+    std::string error;
+    if (!platform::associateScripts(commandLine_.programPath, services_.environment, error))
+        services_.dialogs.errorBox(error, "Pimbrel");
 }
 
 TForm1::TActivity TForm1::activity() const {

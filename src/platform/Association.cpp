@@ -1,0 +1,240 @@
+// The .pmb association in the user's XDG folders.
+#include "platform/Association.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QBuffer>
+#include <QImage>
+#include <cerrno>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+#include "platform/Environment.h"
+#include "platform/Errors.h"
+#include "platform/Process.h"
+
+namespace platform {
+namespace {
+
+bool makeFolders(const std::string& path, std::string& error) {
+    for (std::size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
+        const std::string part = path.substr(0, slash);
+        if (::mkdir(part.c_str(), 0755) != 0 && errno != EEXIST) {
+            error = "Cannot create folder " + part + ": " + systemMessage(errno);
+            return false;
+        }
+        if (slash == std::string::npos) return true;
+    }
+}
+
+bool readFile(const std::string& path, std::string& bytes) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    bytes.assign(std::istreambuf_iterator<char>(in), {});
+    return true;
+}
+
+// Writes `bytes` to `path` through a temporary file and a rename, unless the
+// file holds them already; `changed` tells which.
+bool writeIfDifferent(const std::string& path, const std::string& bytes, bool& changed,
+                      std::string& error) {
+    std::string old;
+    if (readFile(path, old) && old == bytes) return true;
+    const std::string folder = path.substr(0, path.find_last_of('/'));
+    if (!makeFolders(folder, error)) return false;
+    const std::string temp = path + ".pimbrel-new";
+    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    bool ok = fd >= 0;
+    int e = errno;
+    for (std::size_t done = 0; ok && done < bytes.size();) {
+        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            ok = false;
+            e = errno;
+            break;
+        }
+        done += std::size_t(n);
+    }
+    if (fd >= 0 && ::close(fd) != 0 && ok) {
+        ok = false;
+        e = errno;
+    }
+    if (ok && ::rename(temp.c_str(), path.c_str()) != 0) {
+        ok = false;
+        e = errno;
+    }
+    if (!ok) {
+        ::unlink(temp.c_str());
+        error = "Cannot write " + path + ": " + systemMessage(e);
+        return false;
+    }
+    changed = true;
+    return true;
+}
+
+std::string mimePackage() {
+    return std::string(
+               "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+               "<mime-info xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\">\n"
+               "  <mime-type type=\"") +
+           kScriptMimeType +
+           "\">\n"
+           "    <comment>Korvessa Pimbrel</comment>\n"
+           "    <icon name=\"" +
+           kIconName +
+           "\"/>\n"
+           // Globs match without regard to letter case unless told otherwise.
+           "    <glob pattern=\"*.pmb\"/>\n"
+           "  </mime-type>\n"
+           "</mime-info>\n";
+}
+
+std::string desktopFile(const std::string& programPath) {
+    return std::string(
+               "[Desktop Entry]\n"
+               "Type=Application\n"
+               "Name=Korvessa Pimbrel\n"
+               "Comment=Run a Pimbrel batch script\n"
+               "Exec=") +
+           desktopExecQuoted(programPath) +
+           " %f\n"
+           "Icon=" +
+           kIconName +
+           "\n"
+           "MimeType=" +
+           kScriptMimeType +
+           ";\n"
+           "Terminal=false\n"
+           "Categories=Utility;\n";
+}
+
+// mimeapps.list with our entry as the type's default, everything else as
+// it was.
+std::string withDefault(const std::string& old) {
+    const std::string section = "[Default Applications]";
+    const std::string key = std::string(kScriptMimeType) + "=";
+    const std::string line = key + kDesktopEntry;
+    std::vector<std::string> lines;
+    for (std::size_t start = 0; start < old.size();) {
+        std::size_t end = old.find('\n', start);
+        if (end == std::string::npos) end = old.size();
+        lines.push_back(old.substr(start, end - start));
+        start = end + 1;
+    }
+    bool inSection = false, sectionSeen = false, done = false;
+    std::size_t insertAt = lines.size();
+    for (std::size_t i = 0; i < lines.size() && !done; ++i) {
+        const std::string& l = lines[i];
+        if (!l.empty() && l[0] == '[') {
+            if (inSection) {
+                insertAt = i;
+                break;
+            }
+            inSection = l == section;
+            sectionSeen = sectionSeen || inSection;
+            if (inSection) insertAt = i + 1;
+            continue;
+        }
+        if (inSection) {
+            if (l.compare(0, key.size(), key) == 0) {
+                lines[i] = line;
+                done = true;
+            } else if (!l.empty()) {
+                insertAt = i + 1;
+            }
+        }
+    }
+    if (!done) {
+        if (!sectionSeen) {
+            if (!lines.empty() && !lines.back().empty()) lines.push_back("");
+            lines.push_back(section);
+            insertAt = lines.size();
+        }
+        lines.insert(lines.begin() + long(insertAt), line);
+    }
+    std::string out;
+    for (const std::string& l : lines) out += l + "\n";
+    return out;
+}
+
+std::string pngOf(const QImage& image, int size) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    // Square pixels of a small picture stay sharp when only copied.
+    image.scaled(size, size, Qt::IgnoreAspectRatio, Qt::FastTransformation).save(&buffer, "PNG");
+    return bytes.toStdString();
+}
+
+std::string home(const TEnvironment& env, const char* variable, const char* fallback) {
+    std::string value = env.get(variable);
+    if (!value.empty() && value[0] == '/') return value;  // a relative one is to be ignored
+    return env.get("HOME") + "/" + fallback;
+}
+
+void refresh(const TEnvironment& env, const std::string& tool, const std::string& folder) {
+    std::string path = env.get("PATH");
+    for (std::size_t start = 0;;) {
+        std::size_t colon = path.find(':', start);
+        std::string dir = path.substr(start, colon == std::string::npos ? colon : colon - start);
+        const std::string program = (dir.empty() ? "." : dir) + "/" + tool;
+        if (isExecutableFile(program)) {
+            int error = 0;
+            runToEnd({program, {program, folder}, "", environmentEntries()}, 10000, error);
+            return;
+        }
+        if (colon == std::string::npos) return;
+        start = colon + 1;
+    }
+}
+
+}  // namespace
+
+std::string desktopExecQuoted(const std::string& path) {
+    std::string out = "\"";
+    for (char c : path) {
+        if (c == '"' || c == '`' || c == '$' || c == '\\') out += '\\';
+        // A % would start a field code; it is written twice, which the
+        // specification reads as one.
+        if (c == '%') out += '%';
+        out += c;
+    }
+    return out + "\"";
+}
+
+bool associateScripts(const std::string& programPath, const TEnvironment& environment,
+                      std::string& error) {
+    const std::string data = home(environment, "XDG_DATA_HOME", ".local/share");
+    const std::string config = home(environment, "XDG_CONFIG_HOME", ".config");
+    bool mimeChanged = false, desktopChanged = false, iconsChanged = false, defaultChanged = false;
+    if (!writeIfDifferent(data + "/mime/packages/korvessa-pimbrel.xml", mimePackage(), mimeChanged,
+                          error))
+        return false;
+    const QImage icon(":/pimbrel.xpm");
+    for (int size : {16, 22, 24, 32, 48, 64, 128}) {
+        const std::string png = pngOf(icon, size);
+        const std::string folder =
+            data + "/icons/hicolor/" + std::to_string(size) + "x" + std::to_string(size);
+        if (!writeIfDifferent(folder + "/apps/" + kIconName + ".png", png, iconsChanged, error) ||
+            !writeIfDifferent(folder + "/mimetypes/application-x-korvessa-pimbrel.png", png,
+                              iconsChanged, error))
+            return false;
+    }
+    if (!writeIfDifferent(data + "/applications/" + kDesktopEntry, desktopFile(programPath),
+                          desktopChanged, error))
+        return false;
+    std::string old;
+    readFile(config + "/mimeapps.list", old);
+    if (!writeIfDifferent(config + "/mimeapps.list", withDefault(old), defaultChanged, error))
+        return false;
+    if (mimeChanged) refresh(environment, "update-mime-database", data + "/mime");
+    if (desktopChanged) refresh(environment, "update-desktop-database", data + "/applications");
+    if (iconsChanged) refresh(environment, "gtk-update-icon-cache", data + "/icons/hicolor");
+    return true;
+}
+
+}  // namespace platform

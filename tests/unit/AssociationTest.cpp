@@ -1,0 +1,138 @@
+// "Associate PMB": the files the desktop reads, as its own tools read them.
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+#include <QProcess>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <filesystem>
+#include <fstream>
+#include <map>
+
+#include "FormFixture.h"
+#include "platform/Association.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string slurp(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+class Association : public FormFixture {
+protected:
+    QTemporaryDir dir;
+    std::string data, config;
+
+    void SetUp() override {
+        data = dir.filePath("data").toStdString();
+        config = dir.filePath("config").toStdString();
+        env.set("XDG_DATA_HOME", data);
+        env.set("XDG_CONFIG_HOME", config);
+        env.set("HOME", dir.path().toStdString());
+        env.set("PATH", qEnvironmentVariable("PATH").toStdString());
+    }
+    void click() { form->regbutt1->click(); }
+
+    // Every file under the temporary folder with its bytes and time.
+    std::map<std::string, std::pair<std::string, std::int64_t>> snapshot() const {
+        std::map<std::string, std::pair<std::string, std::int64_t>> out;
+        for (const auto& e : fs::recursive_directory_iterator(dir.path().toStdString())) {
+            if (!e.is_regular_file()) continue;
+            struct stat st {};
+            ::stat(e.path().c_str(), &st);
+            out[e.path().string()] = {
+                slurp(e.path()), std::int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
+        }
+        return out;
+    }
+    // A desktop tool run with this test's XDG folders.
+    QString tool(const QString& program, const QStringList& args) {
+        QProcess p;
+        QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+        e.insert("XDG_DATA_HOME", QString::fromStdString(data));
+        e.insert("XDG_CONFIG_HOME", QString::fromStdString(config));
+        e.insert("XDG_DATA_DIRS", "/usr/share");
+        e.remove("XDG_CURRENT_DESKTOP");
+        p.setProcessEnvironment(e);
+        p.start(program, args);
+        p.waitForFinished(20000);
+        return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+    }
+    static bool have(const char* program) {
+        return !QStandardPaths::findExecutable(program).isEmpty();
+    }
+};
+
+TEST_F(Association, TheDesktopOpensScriptsWithTheProgram) {
+    makeForm({}, "/opt/My Programs/pimbrel");  // a path with blanks
+    click();
+    EXPECT_TRUE(dialogs.errorsShown().empty());
+    const std::string entry = slurp(data + "/applications/korvessa-pimbrel.desktop");
+    EXPECT_NE(entry.find("Name=Korvessa Pimbrel\n"), std::string::npos);
+    EXPECT_NE(entry.find("Exec=\"/opt/My Programs/pimbrel\" %f\n"), std::string::npos) << entry;
+    EXPECT_NE(entry.find("MimeType=application/x-korvessa-pimbrel;\n"), std::string::npos);
+    EXPECT_NE(slurp(data + "/mime/packages/korvessa-pimbrel.xml").find("<comment>Korvessa Pimbrel"),
+              std::string::npos);
+    EXPECT_TRUE(fs::exists(data + "/icons/hicolor/32x32/apps/korvessa-pimbrel.png"));
+    EXPECT_TRUE(
+        fs::exists(data + "/icons/hicolor/22x22/mimetypes/application-x-korvessa-pimbrel.png"));
+    EXPECT_NE(slurp(config + "/mimeapps.list")
+                  .find("[Default "
+                        "Applications]\napplication/x-korvessa-pimbrel=korvessa-pimbrel.desktop\n"),
+              std::string::npos);
+    EXPECT_TRUE(logLines().empty()) << "nothing is logged";
+
+    if (!have("mimetype") || !have("xdg-mime") || !have("desktop-file-validate"))
+        GTEST_SKIP() << "needs the desktop's tools (scripts/setup installs them)";
+    for (const char* name : {"job.PMB", "job.pmb", "Job.Pmb"}) {
+        const QString file = dir.filePath(name);
+        std::ofstream(file.toStdString()) << "SAY;x;\r\n";
+        EXPECT_TRUE(tool("mimetype", {"-b", file}).contains("application/x-korvessa-pimbrel"))
+            << name;
+    }
+    EXPECT_EQ(tool("xdg-mime", {"query", "default", "application/x-korvessa-pimbrel"}),
+              "korvessa-pimbrel.desktop");
+    QProcess validate;
+    validate.start("desktop-file-validate",
+                   {QString::fromStdString(data + "/applications/korvessa-pimbrel.desktop")});
+    validate.waitForFinished(20000);
+    EXPECT_EQ(validate.exitCode(), 0) << validate.readAllStandardOutput().toStdString();
+}
+
+TEST_F(Association, ASecondClickChangesNoByteAndOtherDefaultsStay) {
+    fs::create_directories(config);
+    std::ofstream(config + "/mimeapps.list")
+        << "[Added Associations]\ntext/plain=editor.desktop;\n\n[Default Applications]\n"
+           "text/html=browser.desktop\n";
+    makeForm({}, "/usr/local/bin/pimbrel");
+    click();
+    const auto first = snapshot();
+    const std::string list = slurp(config + "/mimeapps.list");
+    EXPECT_EQ(
+        list,
+        "[Added Associations]\ntext/plain=editor.desktop;\n\n[Default Applications]\n"
+        "text/html=browser.desktop\napplication/x-korvessa-pimbrel=korvessa-pimbrel.desktop\n");
+    click();
+    EXPECT_EQ(snapshot(), first);
+    EXPECT_TRUE(dialogs.errorsShown().empty());
+}
+
+TEST_F(Association, AWriteThatFailsShowsItsBox) {
+    std::ofstream(data) << "a file where a folder should be";
+    makeForm({});
+    click();
+    ASSERT_EQ(dialogs.errorsShown().size(), 1u);
+    EXPECT_EQ(dialogs.errorsShown()[0].rfind("Pimbrel: Cannot create folder " + data, 0), 0u)
+        << dialogs.errorsShown()[0];
+}
+
+TEST(DesktopExec, QuotesThePathAsTheSpecificationAsks) {
+    EXPECT_EQ(platform::desktopExecQuoted("/usr/bin/pimbrel"), "\"/usr/bin/pimbrel\"");
+    EXPECT_EQ(platform::desktopExecQuoted("/a b/$x\\\"`100%"), "\"/a b/\\$x\\\\\\\"\\`100%%\"");
+}
+
+}  // namespace
