@@ -5,8 +5,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <QBuffer>
-#include <QImage>
+#include <QFile>
+#include <QString>
 #include <cerrno>
 #include <fstream>
 #include <iterator>
@@ -76,40 +76,18 @@ bool writeIfDifferent(const std::string& path, const std::string& bytes, bool& c
     return true;
 }
 
-std::string mimePackage() {
-    return std::string(
-               "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-               "<mime-info xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\">\n"
-               "  <mime-type type=\"") +
-           kScriptMimeType +
-           "\">\n"
-           "    <comment>Korvessa Pimbrel</comment>\n"
-           "    <icon name=\"" +
-           kIconName +
-           "\"/>\n"
-           // Globs match without regard to letter case unless told otherwise.
-           "    <glob pattern=\"*.pmb\"/>\n"
-           "  </mime-type>\n"
-           "</mime-info>\n";
+// A file of the program's resources, which the install uses too.
+std::string resource(const QString& name) {
+    QFile file(":/desktop/" + name);
+    return file.open(QIODevice::ReadOnly) ? file.readAll().toStdString() : std::string();
 }
 
 std::string desktopFile(const std::string& programPath) {
-    return std::string(
-               "[Desktop Entry]\n"
-               "Type=Application\n"
-               "Name=Korvessa Pimbrel\n"
-               "Comment=Run a Pimbrel batch script\n"
-               "Exec=") +
-           desktopExecQuoted(programPath) +
-           " %f\n"
-           "Icon=" +
-           kIconName +
-           "\n"
-           "MimeType=" +
-           kScriptMimeType +
-           ";\n"
-           "Terminal=false\n"
-           "Categories=Utility;\n";
+    std::string entry = resource("korvessa-pimbrel.desktop.in");
+    const std::string placeholder = "@EXEC@";
+    if (std::size_t at = entry.find(placeholder); at != std::string::npos)
+        entry.replace(at, placeholder.size(), desktopExecQuoted(programPath));
+    return entry;
 }
 
 // mimeapps.list with our entry as the type's default, everything else as
@@ -161,15 +139,6 @@ std::string withDefault(const std::string& old) {
     return out;
 }
 
-std::string pngOf(const QImage& image, int size) {
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    // Square pixels of a small picture stay sharp when only copied.
-    image.scaled(size, size, Qt::IgnoreAspectRatio, Qt::FastTransformation).save(&buffer, "PNG");
-    return bytes.toStdString();
-}
-
 std::string home(const TEnvironment& env, const char* variable, const char* fallback) {
     std::string value = env.get(variable);
     if (!value.empty() && value[0] == '/') return value;  // a relative one is to be ignored
@@ -211,12 +180,11 @@ bool associateScripts(const std::string& programPath, const TEnvironment& enviro
     const std::string data = home(environment, "XDG_DATA_HOME", ".local/share");
     const std::string config = home(environment, "XDG_CONFIG_HOME", ".config");
     bool mimeChanged = false, desktopChanged = false, iconsChanged = false, defaultChanged = false;
-    if (!writeIfDifferent(data + "/mime/packages/korvessa-pimbrel.xml", mimePackage(), mimeChanged,
-                          error))
+    if (!writeIfDifferent(data + "/mime/packages/korvessa-pimbrel.xml",
+                          resource("korvessa-pimbrel.xml"), mimeChanged, error))
         return false;
-    const QImage icon(":/pimbrel.xpm");
     for (int size : {16, 22, 24, 32, 48, 64, 128}) {
-        const std::string png = pngOf(icon, size);
+        const std::string png = resource(QString("icons/korvessa-pimbrel-%1.png").arg(size));
         const std::string folder =
             data + "/icons/hicolor/" + std::to_string(size) + "x" + std::to_string(size);
         if (!writeIfDifferent(folder + "/apps/" + kIconName + ".png", png, iconsChanged, error) ||

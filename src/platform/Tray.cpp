@@ -2,29 +2,74 @@
 #include "platform/Tray.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QMenu>
-#include <QSystemTrayIcon>
+#include <QTimer>
 #include <QWidget>
+#include <QWindowStateChangeEvent>
 
 namespace platform {
+namespace {
+
+// A 16 x 16 picture at the sizes tray hosts use: twice the size copied
+// pixel for pixel, the sizes between smoothed.
+QIcon atEverySize(const QIcon& small) {
+    const QPixmap base = small.pixmap(16, 16);
+    if (base.isNull()) return small;
+    QIcon icon;
+    icon.addPixmap(base);
+    for (int size : {22, 24, 32}) {
+        const Qt::TransformationMode mode =
+            size % 16 == 0 ? Qt::FastTransformation : Qt::SmoothTransformation;
+        icon.addPixmap(base.scaled(size, size, Qt::IgnoreAspectRatio, mode));
+    }
+    return icon;
+}
+
+constexpr int kLookForTrayMs = 2000;
+
+}  // namespace
 
 TabfTrayIcon::TabfTrayIcon(QWidget* mainWindow, QObject* parent)
-    : QObject(parent), mainWindow_(mainWindow) {
-    if (QSystemTrayIcon::isSystemTrayAvailable()) icon_ = std::make_unique<QSystemTrayIcon>();
+    : QObject(parent), mainWindow_(mainWindow), lookForTray_(new QTimer(this)) {
+    mainWindow_->installEventFilter(this);
+    connect(lookForTray_, &QTimer::timeout, this, [this] {
+        if (QSystemTrayIcon::isSystemTrayAvailable()) makeIcon();
+    });
+    if (QSystemTrayIcon::isSystemTrayAvailable())
+        makeIcon();
+    else
+        lookForTray_->start(kLookForTrayMs);
 }
 
 TabfTrayIcon::~TabfTrayIcon() = default;
 
+void TabfTrayIcon::makeIcon() {
+    lookForTray_->stop();
+    if (icon_) return;
+    icon_ = std::make_unique<QSystemTrayIcon>();
+    icon_->setToolTip(hint_);
+    icon_->setContextMenu(menu_);
+    icon_->setIcon(currentIcon());
+    connect(icon_.get(), &QSystemTrayIcon::activated, this, &TabfTrayIcon::activate);
+    icon_->setVisible(visible_);
+}
+
 void TabfTrayIcon::setHint(const QString& hint) {
+    hint_ = hint;
     if (icon_) icon_->setToolTip(hint);
 }
 
 void TabfTrayIcon::setPopupMenu(QMenu* menu) {
+    menu_ = menu;
     if (icon_) icon_->setContextMenu(menu);
 }
 
 void TabfTrayIcon::setImages(const TImageList* images) {
     images_ = images;
+    sized_.clear();
+    if (images_)
+        for (const QIcon& image : *images_) sized_.push_back(atEverySize(image));
     setImageIndex(imageIndex_);
 }
 
@@ -34,17 +79,22 @@ void TabfTrayIcon::setImageIndex(int index) {
 }
 
 QIcon TabfTrayIcon::currentIcon() const {
-    if (images_ && imageIndex_ >= 0 && std::size_t(imageIndex_) < images_->size())
-        return (*images_)[std::size_t(imageIndex_)];
+    if (imageIndex_ >= 0 && std::size_t(imageIndex_) < sized_.size())
+        return sized_[std::size_t(imageIndex_)];
     return QApplication::windowIcon();
 }
 
 void TabfTrayIcon::setVisible(bool visible) {
+    visible_ = visible;
     if (icon_) icon_->setVisible(visible);
 }
 
+bool TabfTrayIcon::inTray() const {
+    return icon_ && icon_->isVisible() && QSystemTrayIcon::isSystemTrayAvailable();
+}
+
 void TabfTrayIcon::HideApplication() {
-    if (icon_ && icon_->isVisible() && minimizeToTray_)
+    if (inTray())
         mainWindow_->hide();
     else
         mainWindow_->showMinimized();
@@ -53,6 +103,33 @@ void TabfTrayIcon::HideApplication() {
 void TabfTrayIcon::ShowApplication() {
     mainWindow_->showNormal();
     mainWindow_->raise();
+    mainWindow_->activateWindow();
+}
+
+void TabfTrayIcon::activate(QSystemTrayIcon::ActivationReason reason) {
+    if (reason == QSystemTrayIcon::DoubleClick) {
+        if (mainWindow_->isVisible() && !mainWindow_->isMinimized())
+            HideApplication();
+        else
+            ShowApplication();
+    } else if (reason == QSystemTrayIcon::Context && mainWindow_->isVisible()) {
+        mainWindow_->raise();
+        mainWindow_->activateWindow();
+    }
+}
+
+bool TabfTrayIcon::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == mainWindow_ && event->type() == QEvent::WindowStateChange && minimizeToTray_ &&
+        mainWindow_->isMinimized() && inTray()) {
+        // After the change is done: hiding inside it would be undone.
+        QTimer::singleShot(0, this, [this] {
+            if (mainWindow_->isMinimized()) {
+                mainWindow_->hide();
+                mainWindow_->setWindowState(mainWindow_->windowState() & ~Qt::WindowMinimized);
+            }
+        });
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 }  // namespace platform

@@ -1,16 +1,19 @@
 // The icon in the notification area and the two calls the runner makes of it.
 // Where the desktop has no notification area the main window minimises
-// instead of hiding, and the same menu opens from the window.
+// instead of hiding, and the same menu opens from the window; a notification
+// area that appears later (a panel that loads after the program) gets the
+// icon then.
 #pragma once
 
 #include <QIcon>
 #include <QObject>
 #include <QString>
+#include <QSystemTrayIcon>
 #include <memory>
 #include <vector>
 
 class QMenu;
-class QSystemTrayIcon;
+class QTimer;
 class QWidget;
 
 namespace platform {
@@ -25,22 +28,43 @@ public:
 
     void setHint(const QString& hint);
     void setPopupMenu(QMenu* menu);
+    // The pictures as the list holds them (16 x 16); the tray and the
+    // windows get each at 22, 24 and 32 pixels too, which tray hosts ask
+    // for and would otherwise blur.
     void setImages(const TImageList* images);
     int ImageIndex() const { return imageIndex_; }
     void setImageIndex(int index);
+    // The picture now shown, at every size.
     QIcon currentIcon() const;
     void setMinimizeToTray(bool on) { minimizeToTray_ = on; }
     void setVisible(bool visible);
+    // Whether the icon is in a notification area now.
+    bool inTray() const;
 
     // Hides the main window (and so its taskbar entry); the icon stays.
+    // Without a notification area the window is minimised instead.
     void HideApplication();
     // Shows the main window in its normal state again.
     void ShowApplication();
+    // What the icon does when the user acts on it: a double click hides or
+    // shows the window, the context click brings it forward before the menu.
+    void activate(QSystemTrayIcon::ActivationReason reason);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Makes the icon once a notification area exists.
+    void makeIcon();
+
     QWidget* mainWindow_;
     std::unique_ptr<QSystemTrayIcon> icon_;
+    QTimer* lookForTray_;  // a child, while there is no notification area
+    QString hint_;
+    QMenu* menu_ = nullptr;
+    bool visible_ = false;
     const TImageList* images_ = nullptr;
+    std::vector<QIcon> sized_;  // the images at every size
     int imageIndex_ = -1;
     bool minimizeToTray_ = true;
 };
