@@ -15,6 +15,11 @@ const char* const kWeekdays[] = {"sunday",   "monday", "tuesday", "wednesday",
 // grows past this is stopped: a value that brings in two references to
 // itself doubles the text at every step and would never end.
 constexpr std::size_t kMaxExpandedSize = 16 * 1024 * 1024;
+// Nor may it take more steps that bring in a value holding "%" than this: a
+// value that adds a few bytes at every step reaches the size bound only
+// after millions of them, seconds of a frozen window. A script's own nesting
+// is a handful of steps per reference.
+constexpr std::size_t kMaxNestedSteps = 1 << 17;
 }  // namespace
 
 std::string upstr(std::string S) {
@@ -40,7 +45,7 @@ std::string expand(std::string S, const platform::TEnvironment& environment) {
     std::string out;
     std::string saved;
     bool haveSaved = false;
-    std::size_t power = 1, steps = 0;
+    std::size_t power = 1, steps = 0, nested = 0;
     const auto sameState = [&] {
         // From the back: the text to be read next is where two states differ.
         return haveSaved && saved.size() == pending.size() &&
@@ -62,7 +67,9 @@ std::string expand(std::string S, const platform::TEnvironment& environment) {
             continue;
         }
         pending.append(value.rbegin(), value.rend());
-        if (out.size() + pending.size() > kMaxExpandedSize || sameState()) break;
+        if (out.size() + pending.size() > kMaxExpandedSize || ++nested > kMaxNestedSteps ||
+            sameState())
+            break;
         if (++steps == power) {
             saved = pending;
             haveSaved = true;

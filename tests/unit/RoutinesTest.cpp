@@ -116,6 +116,12 @@ TEST_F(Expand, StopsOnlyWhatCanNeverEnd) {
     std::string grow = expand("%GROW%.");
     EXPECT_EQ(grow.substr(grow.size() - 7), "%GROW%.");
     EXPECT_EQ(grow.find_first_not_of('a'), grow.size() - 7);
+    // One that adds more to what is still to be read than to what is done
+    // stops after a bounded number of steps, long before the size bound.
+    env.set("PIMBREL_T_CREEP", "\x07%PIMBREL_T_CREEP%zz");
+    std::string creep = expand("%PIMBREL_T_CREEP%");
+    EXPECT_LT(creep.size(), 1000000u);
+    EXPECT_EQ(creep.find("%PIMBREL_T_CREEP%"), creep.find_first_not_of('\x07'));
     // A value that doubles the text stops at the size bound.
     std::string twice = expand("%PIMBREL_T_TWICE%");
     EXPECT_LE(twice.size(), 16u * 1024 * 1024 + 64);
