@@ -61,6 +61,11 @@ QByteArray substitute(QByteArray text, const QString& script, const QString& wor
     return text;
 }
 
+// The cases that take tens of seconds run only when asked for.
+bool slowTestsWanted() {
+    return qEnvironmentVariable("PIMBREL_SLOW_TESTS") == "1";
+}
+
 struct RunResult {
     QByteArray out, err;
     int status = -1;
@@ -414,6 +419,7 @@ TEST_F(BadInput, OddFieldsFailAloneAndTouchOnlyWhatTheyName) {
 // onto itself: every plain file arrives, nothing else is taken, no byte is
 // lost.
 TEST_F(BadInput, ManyFilesOddEntriesAndACopyOntoItself) {
+    if (!slowTestsWanted()) GTEST_SKIP() << "slow: run with PIMBREL_SLOW_TESTS=1";
     namespace fs = std::filesystem;
     const std::string work = QFileInfo(dir.path()).canonicalFilePath().toStdString();
     fs::create_directories(work + "/src");
@@ -539,6 +545,7 @@ public:
         return out.count(text) >= count;
     }
     void signal(int signo) { ::kill(pid_t(p.processId()), signo); }
+    pid_t pid() { return pid_t(p.processId()); }
     void type(const QByteArray& line) { p.write(line); }
     void closeInput() { p.closeWriteChannel(); }
     // The exit status once the program has ended, -1 when it did not.
@@ -642,6 +649,91 @@ TEST(ConsoleMode, StopThenAPauseThatWaitsForItsOwnAnswer) {
         live->out.endsWith("Run DOS ECHO with AFTER\n<: DOS Console\n<: AFTER\n"
                            "DOS Console :>\nend\n"))
         << live->out.toStdString();
+}
+
+// The children of `parent` now, from /proc.
+std::vector<pid_t> childrenOf(pid_t parent) {
+    std::vector<pid_t> out;
+    for (const auto& e : std::filesystem::directory_iterator("/proc")) {
+        std::ifstream stat(e.path() / "stat");
+        std::string pid, name, state;
+        long ppid = 0;
+        if (stat >> pid >> name >> state >> ppid && ppid == parent) out.push_back(std::stoi(pid));
+    }
+    return out;
+}
+
+// A script file removed while it runs: the open file is read to its end.
+TEST(Faults, AScriptRemovedDuringItsRunRunsToItsEnd) {
+    auto live = LiveProgram::withScript("SAY;before;\r\nPAUSE;\r\nSAY;after;\r\n");
+    ASSERT_TRUE(live->started());
+    ASSERT_TRUE(live->waitFor("Paused...\n"));
+    ASSERT_TRUE(QFile::remove(live->script));
+    live->type("\n");
+    EXPECT_EQ(live->finish(), 0);
+    EXPECT_TRUE(live->out.endsWith("Paused...\nafter\n")) << live->out.toStdString();
+}
+
+// A console program killed by someone else: its block closes and the script
+// goes on.
+TEST(Faults, AConsoleProgramKilledFromOutsideClosesItsBlock) {
+    auto live = LiveProgram::withScript("RUNDOS;sleep;30;\r\nSAY;went on;\r\n");
+    ASSERT_TRUE(live->started());
+    ASSERT_TRUE(live->waitFor("<: DOS Console\n"));
+    std::vector<pid_t> children;
+    for (int i = 0; i < 100 && children.empty(); ++i) {
+        children = childrenOf(live->pid());
+        if (children.empty()) QThread::msleep(20);
+    }
+    ASSERT_EQ(children.size(), 1u);
+    ::kill(children[0], SIGKILL);
+    EXPECT_EQ(live->finish(), 0);
+    EXPECT_TRUE(live->out.endsWith("<: DOS Console\nDOS Console :>\nwent on\n"))
+        << live->out.toStdString();
+}
+
+// SIGTERM in the middle of a long COPY: the program ends between two files,
+// so every file in the target is whole and no temporary file is left.
+TEST(Faults, SigtermDuringACopyLeavesNoHalfFile) {
+    namespace fs = std::filesystem;
+    QTemporaryDir dir;
+    const std::string work = QFileInfo(dir.path()).canonicalFilePath().toStdString();
+    fs::create_directories(work + "/src");
+    fs::create_directories(work + "/dst");
+    const std::string block(256 * 1024, 'b');
+    for (int i = 0; i < 2000; ++i) std::ofstream(work + "/src/f" + std::to_string(i)) << block << i;
+    std::ofstream(work + "/copy.pmb", std::ios::binary) << "COPY;src;..\\dst;*;\r\n";
+    LiveProgram live({"copy.pmb"}, QString::fromStdString(work));
+    ASSERT_TRUE(live.started());
+    ASSERT_TRUE(live.waitFor("New SRC/", 20));
+    live.signal(SIGTERM);
+    EXPECT_EQ(live.finish(30000), 128 + SIGTERM);
+    std::size_t copied = 0;
+    for (const auto& e : fs::directory_iterator(work + "/dst")) {
+        const std::string name = e.path().filename().string();
+        ASSERT_NE(name.rfind(".pimbrel-", 0), 0u) << "a temporary file was left";
+        EXPECT_EQ(readAll(QString::fromStdString(e.path().string())),
+                  readAll(QString::fromStdString(work + "/src/" + name)))
+            << name << " is not whole";
+        ++copied;
+    }
+    EXPECT_GT(copied, 0u);
+    EXPECT_LT(copied, 2000u) << "the copy was still under way";
+}
+
+// Ten million lines of a console program: every one reaches the log, and
+// the run goes on after them.
+TEST(Faults, ALogOfTenMillionLines) {
+    if (!slowTestsWanted()) GTEST_SKIP() << "slow: run with PIMBREL_SLOW_TESTS=1";
+    QTemporaryDir dir;
+    const QString script = dir.filePath("ten.pmb");
+    std::ofstream(script.toStdString(), std::ios::binary)
+        << "RUNDOS;SEQ;1 10000000;\r\nSAY;end;\r\n";
+    RunResult r = runProgram({script}, {}, consoleEnvironment(), 110000);
+    ASSERT_TRUE(r.finished);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out.count('\n'), 10000006);
+    EXPECT_TRUE(r.out.endsWith("<: 9999999\n<: 10000000\nDOS Console :>\nend\n"));
 }
 
 // "Run now" while a question waits: the question of the abandoned run takes

@@ -491,4 +491,28 @@ TEST_F(RealBoxes, AnUntestedIoFailureShowsItsBoxThenHalts) {
     EXPECT_NE(form->activity(), TForm1::TActivity::Halted);
 }
 
+// "Exit" while a question waits: the box closes and the program ends.
+TEST_F(RealBoxes, ExitWhileAQuestionIsOpenClosesItAndEnds) {
+    std::string path = dir.filePath("ask.pmb").toStdString();
+    std::ofstream(path, std::ios::binary) << "ASK;go on?;THERE;\r\nLABEL;THERE;\r\n";
+    form = std::make_unique<TForm1>(platform::TCommandLine{"/opt/pimbrel/pimbrel", {path}},
+                                    TRunnerServices{dialogs, env, platform::systemClock(), files});
+    dialogs.setParent(form.get());
+    QSignalSpy closed(form.get(), &TForm1::closed);
+    form->show();
+    form->Timer1->setEnabled(false);
+    std::size_t openBefore = 0;
+    QTimer::singleShot(50, form.get(), [&] {
+        openBefore = openBoxes().size();
+        form->Exit1->trigger();
+    });
+    emit form->Timer1->OnTimer();  // ASK: returns once the box is closed
+    EXPECT_EQ(openBefore, 1u);
+    EXPECT_TRUE(openBoxes().empty());
+    ASSERT_EQ(closed.count(), 1);
+    EXPECT_EQ(closed.at(0).at(0).toInt(), 0);
+    const TTextStore& s = form->Memo1->store();
+    EXPECT_EQ(std::string(s.line(s.lineCount() - 1)), "Query: GO ON?") << "no answer was logged";
+}
+
 }  // namespace
