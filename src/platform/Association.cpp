@@ -168,7 +168,7 @@ std::string desktopExecQuoted(const std::string& path) {
     for (char c : path) {
         if (c == '"' || c == '`' || c == '$' || c == '\\') out += '\\';
         // A % would start a field code; it is written twice, which the
-        // specification reads as one.
+        // standard reads as one.
         if (c == '%') out += '%';
         out += c;
     }

@@ -1,5 +1,5 @@
 // The desktop's association of script files with the program, per user, in
-// the places of the freedesktop.org specifications: a MIME type for *.pmb
+// the places the freedesktop.org standards name: a MIME type for *.pmb
 // in any letter case, a desktop entry that opens such a file with the
 // program, the program's icon for both, and the entry as the type's
 // default application.
@@ -25,7 +25,7 @@ bool associateScripts(const std::string& programPath, const TEnvironment& enviro
                       std::string& error);
 
 // The Exec line's program part: the path in double quotes, with the bytes
-// the desktop entry specification reserves escaped.
+// the desktop entry standard reserves escaped.
 std::string desktopExecQuoted(const std::string& path);
 
 }  // namespace platform
