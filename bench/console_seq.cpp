@@ -7,8 +7,6 @@
 // medians and ratios are printed.
 //
 //   console_seq [LINES [ROUNDS]]   (1000000 lines, 5 rounds)
-#include <fcntl.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -20,54 +18,9 @@
 #include <string>
 #include <vector>
 
+#include "Processes.h"
+
 namespace fs = std::filesystem;
-
-namespace {
-
-// Runs `argv` with standard output into `out`: seconds, or -1 on failure.
-double runTimed(const std::vector<std::string>& argv, const std::string& cwd,
-                const std::string& out) {
-    std::vector<char*> args;
-    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    const auto start = std::chrono::steady_clock::now();
-    pid_t pid = ::fork();
-    if (pid == 0) {
-        if (::chdir(cwd.c_str()) != 0) ::_exit(126);
-        int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        int null = ::open("/dev/null", O_RDWR);
-        if (fd < 0 || null < 0) ::_exit(126);
-        ::dup2(null, 0);
-        ::dup2(fd, 1);
-        ::dup2(null, 2);
-        ::execvp(args[0], args.data());
-        ::_exit(127);
-    }
-    int status = 0;
-    if (pid < 0 || ::waitpid(pid, &status, 0) != pid) return -1;
-    const auto end = std::chrono::steady_clock::now();
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
-    return std::chrono::duration<double>(end - start).count();
-}
-
-// Whether `path` holds "<: 1" to "<: N" in order (other lines around them
-// allowed: the log has its own).
-bool holdsEveryLine(const std::string& path, long n) {
-    std::ifstream in(path);
-    std::string line;
-    long next = 1;
-    while (next <= n && std::getline(in, line)) {
-        if (line == "<: " + std::to_string(next)) ++next;
-    }
-    return next == n + 1;
-}
-
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
     const long lines = argc > 1 ? std::atol(argv[1]) : 1000000;

@@ -21,55 +21,9 @@
 #include <thread>
 #include <vector>
 
+#include "Processes.h"
+
 namespace fs = std::filesystem;
-
-namespace {
-
-pid_t spawn(const std::vector<std::string>& argv, const std::string& display,
-            const std::string& cwd) {
-    std::vector<char*> args;
-    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    pid_t pid = ::fork();
-    if (pid == 0) {
-        if (!display.empty()) ::setenv("DISPLAY", display.c_str(), 1);
-        if (::chdir(cwd.c_str()) != 0) ::_exit(126);
-        int null = ::open("/dev/null", O_RDWR);
-        ::dup2(null, 0);
-        ::dup2(null, 1);
-        ::dup2(null, 2);
-        ::execvp(args[0], args.data());
-        ::_exit(127);
-    }
-    return pid;
-}
-
-double runTimed(const std::vector<std::string>& argv, const std::string& display,
-                const std::string& cwd) {
-    const auto start = std::chrono::steady_clock::now();
-    pid_t pid = spawn(argv, display, cwd);
-    int status = 0;
-    if (pid < 0 || ::waitpid(pid, &status, 0) != pid) return -1;
-    const auto end = std::chrono::steady_clock::now();
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
-    return std::chrono::duration<double>(end - start).count();
-}
-
-bool holdsEveryLine(const std::string& path, long n) {
-    std::ifstream in(path);
-    std::string line;
-    long next = 1;
-    while (next <= n && std::getline(in, line))
-        if (line == "<: " + std::to_string(next)) ++next;
-    return next == n + 1;
-}
-
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
     const long lines = argc > 1 ? std::atol(argv[1]) : 1000000;
@@ -82,7 +36,7 @@ int main(int argc, char** argv) {
     while (fs::exists("/tmp/.X11-unix/X" + std::to_string(number)) && number < 200) ++number;
     const std::string display = ":" + std::to_string(number);
     pid_t server =
-        spawn({"Xvfb", display, "-nolisten", "tcp", "-screen", "0", "1280x1024x24"}, "", "/");
+        startQuiet({"Xvfb", display, "-nolisten", "tcp", "-screen", "0", "1280x1024x24"}, "/");
     for (int i = 0; i < 100 && !fs::exists("/tmp/.X11-unix/X" + std::to_string(number)); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
 
@@ -99,7 +53,7 @@ int main(int argc, char** argv) {
     for (int round = 0; round < rounds && ok; ++round) {
         auto runOurs = [&] {
             fs::remove(log);
-            double t = runTimed({PIMBREL_BINARY, "--log", log, "seq.pmb"}, display, work);
+            double t = runTimed({PIMBREL_BINARY, "--log", log, "seq.pmb"}, work, "", display);
             if (t < 0 || !holdsEveryLine(log, lines)) {
                 std::printf("pimbrel: the run failed or its log lacks lines\n");
                 ok = false;
@@ -107,7 +61,7 @@ int main(int argc, char** argv) {
             ours.push_back(t);
         };
         auto runXterm = [&] {
-            double t = runTimed({"xterm", "-e", "seq", "1", count}, display, work);
+            double t = runTimed({"xterm", "-e", "seq", "1", count}, work, "", display);
             if (t < 0) {
                 std::printf("xterm: the run failed\n");
                 ok = false;

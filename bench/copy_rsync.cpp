@@ -24,39 +24,13 @@
 #include <string>
 #include <vector>
 
+#include "Processes.h"
+
 namespace fs = std::filesystem;
 
 namespace {
 
 constexpr std::size_t kFileSize = 2048;
-
-// Runs `argv` with standard output into `out` (or nowhere) and returns the
-// seconds it took from fork to the end, or -1 when it failed.
-double runTimed(const std::vector<std::string>& argv, const std::string& cwd,
-                const std::string& out) {
-    std::vector<char*> args;
-    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    const auto start = std::chrono::steady_clock::now();
-    pid_t pid = ::fork();
-    if (pid == 0) {
-        if (::chdir(cwd.c_str()) != 0) ::_exit(126);
-        int fd =
-            ::open(out.empty() ? "/dev/null" : out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        int null = ::open("/dev/null", O_RDWR);
-        if (fd < 0 || null < 0) ::_exit(126);
-        ::dup2(null, 0);
-        ::dup2(fd, 1);
-        ::dup2(null, 2);
-        ::execv(args[0], args.data());
-        ::_exit(127);
-    }
-    int status = 0;
-    if (pid < 0 || ::waitpid(pid, &status, 0) != pid) return -1;
-    const auto end = std::chrono::steady_clock::now();
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
-    return std::chrono::duration<double>(end - start).count();
-}
 
 std::string randomBytes(std::mt19937& random, std::size_t n) {
     std::string s(n, '\0');
@@ -90,11 +64,6 @@ bool sameFiles(const fs::path& source, const fs::path& target, std::size_t count
         ++seen;
     }
     return seen == count;
-}
-
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
 }
 
 struct Peers {

@@ -76,6 +76,35 @@ void defaultSignals(sigset_t& set) {
         sigaddset(&set, s);
 }
 
+// Starts `start` with the standard handles that `actions` sets: every
+// other descriptor closed (ours, or inherited without close-on-exec), the
+// signal mask cleared and the usual signals at their defaults, in a
+// process group of its own when `ownGroup`. Takes the actions over; 0 or
+// the spawn's errno value.
+int spawn(const TProgramStart& start, posix_spawn_file_actions_t& actions, bool ownGroup,
+          pid_t& pid) {
+    posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+    if (!start.folder.empty()) posix_spawn_file_actions_addchdir_np(&actions, start.folder.c_str());
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t none, defaults;
+    sigemptyset(&none);
+    defaultSignals(defaults);
+    short flags = POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF;
+    if (ownGroup) flags |= POSIX_SPAWN_SETPGROUP;
+    posix_spawnattr_setflags(&attributes, flags);
+    posix_spawnattr_setpgroup(&attributes, 0);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    std::vector<char*> argv = cStrings(start.arguments);
+    std::vector<char*> envp = cStrings(start.environment);
+    const int error =
+        ::posix_spawn(&pid, start.program.c_str(), &actions, &attributes, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
+    return error;
+}
+
 }  // namespace
 
 std::unique_ptr<TConsoleProcess> TConsoleProcess::start(const TProgramStart& start,
@@ -104,28 +133,9 @@ std::unique_ptr<TConsoleProcess> TConsoleProcess::start(const TProgramStart& sta
     posix_spawn_file_actions_adddup2(&actions, in[0], 0);
     posix_spawn_file_actions_adddup2(&actions, out[1], 1);
     posix_spawn_file_actions_adddup2(&actions, out[1], 2);
-    // Whatever else is open here, ours or inherited without close-on-exec,
-    // stays here.
-    posix_spawn_file_actions_addclosefrom_np(&actions, 3);
-    if (!start.folder.empty()) posix_spawn_file_actions_addchdir_np(&actions, start.folder.c_str());
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    sigset_t none, defaults;
-    sigemptyset(&none);
-    defaultSignals(defaults);
-    posix_spawnattr_setflags(
-        &attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-    posix_spawnattr_setpgroup(&attributes, 0);  // a group of its own, to be stopped as one
-    posix_spawnattr_setsigmask(&attributes, &none);
-    posix_spawnattr_setsigdefault(&attributes, &defaults);
-
-    std::vector<char*> argv = cStrings(start.arguments);
-    std::vector<char*> envp = cStrings(start.environment);
     pid_t pid = -1;
-    int spawnError =
-        ::posix_spawn(&pid, start.program.c_str(), &actions, &attributes, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attributes);
+    // A group of its own, to be stopped as one.
+    const int spawnError = spawn(start, actions, true, pid);
     // The program has its own copies of its ends.
     ::close(in[0]);
     ::close(out[1]);
@@ -252,23 +262,8 @@ int runToEnd(const TProgramStart& start, int timeoutMs, int& error) {
     for (int fd : {0, 1, 2})
         posix_spawn_file_actions_addopen(&actions, fd, "/dev/null", fd == 0 ? O_RDONLY : O_WRONLY,
                                          0);
-    posix_spawn_file_actions_addclosefrom_np(&actions, 3);
-    if (!start.folder.empty()) posix_spawn_file_actions_addchdir_np(&actions, start.folder.c_str());
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    sigset_t none, defaults;
-    sigemptyset(&none);
-    defaultSignals(defaults);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-    posix_spawnattr_setsigmask(&attributes, &none);
-    posix_spawnattr_setsigdefault(&attributes, &defaults);
-    std::vector<char*> argv = cStrings(start.arguments);
-    std::vector<char*> envp = cStrings(start.environment);
     pid_t pid = -1;
-    int e =
-        ::posix_spawn(&pid, start.program.c_str(), &actions, &attributes, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attributes);
+    const int e = spawn(start, actions, false, pid);
     if (e != 0) {
         error = e;
         return -1;
