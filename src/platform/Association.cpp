@@ -146,18 +146,12 @@ std::string home(const TEnvironment& env, const char* variable, const char* fall
 }
 
 void refresh(const TEnvironment& env, const std::string& tool, const std::string& folder) {
-    std::string path = env.get("PATH");
-    for (std::size_t start = 0;;) {
-        std::size_t colon = path.find(':', start);
-        std::string dir = path.substr(start, colon == std::string::npos ? colon : colon - start);
-        const std::string program = (dir.empty() ? "." : dir) + "/" + tool;
-        if (isExecutableFile(program)) {
-            int error = 0;
-            runToEnd({program, {program, folder}, "", environmentEntries()}, 10000, error);
-            return;
-        }
-        if (colon == std::string::npos) return;
-        start = colon + 1;
+    for (const std::string& dir : searchFolders(env.get("PATH"))) {
+        const std::string program = dir + tool;
+        if (!isExecutableFile(program)) continue;
+        int error = 0;
+        runToEnd({program, {program, folder}, "", environmentEntries()}, 10000, error);
+        return;
     }
 }
 

@@ -90,25 +90,17 @@ std::string TFileLayer::findProgram(const std::string& name, const std::string& 
         std::string path = resolve(name);
         return isExecutableFile(path) ? path : "";
     }
-    std::size_t start = 0;
-    for (;;) {
-        std::size_t colon = searchPath.find(':', start);
-        std::string folder =
-            searchPath.substr(start, colon == std::string::npos ? colon : colon - start);
-        if (folder.empty()) folder = ".";  // an empty entry is the current folder, as for a shell
-        if (folder.back() != '/') folder += '/';
+    for (const std::string& folder : searchFolders(searchPath)) {
         if (isExecutableFile(folder + name)) return folder + name;
         std::vector<TFileInfo> entries;
         int error = 0;
-        if (disk_.search(folder, name, entries, error)) {
-            for (const TFileInfo& entry : entries) {
-                if (equalsIgnoringCase(entry.name, name) && isExecutableFile(folder + entry.name))
-                    return folder + entry.name;
-            }
+        if (!disk_.search(folder, name, entries, error)) continue;
+        for (const TFileInfo& entry : entries) {
+            if (equalsIgnoringCase(entry.name, name) && isExecutableFile(folder + entry.name))
+                return folder + entry.name;
         }
-        if (colon == std::string::npos) return "";
-        start = colon + 1;
     }
+    return "";
 }
 
 std::string TFileLayer::programArgument(const std::string& argument) {

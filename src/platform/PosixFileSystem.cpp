@@ -1,5 +1,6 @@
 // The file system of the machine, through POSIX calls.
 #include "platform/PosixFileSystem.h"
+#include "platform/Retry.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -16,15 +17,6 @@
 
 namespace platform {
 namespace {
-
-// Retries a call that a signal interrupted; the result is the call's own.
-template <typename Call>
-auto retry(Call call) {
-    decltype(call()) r;
-    do r = call();
-    while (r < 0 && errno == EINTR);
-    return r;
-}
 
 // Linux frees the descriptor even when close() reports EINTR, so that is not
 // a failure and is never retried: a retry could close a descriptor another

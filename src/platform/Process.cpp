@@ -1,5 +1,6 @@
 // Console programs on pipes, and programs started and left alone.
 #include "platform/Process.h"
+#include "platform/Retry.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -11,21 +12,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <string_view>
 
 extern char** environ;
 
 namespace platform {
 namespace {
-
-template <typename Call>
-auto retry(Call call) {
-    decltype(call()) r;
-    do r = call();
-    while (r < 0 && errno == EINTR);
-    return r;
-}
 
 void closeFd(int& fd) {
     if (fd >= 0) ::close(fd);
@@ -172,8 +167,10 @@ long TConsoleProcess::read(char* buffer, std::size_t size, int& error) {
 }
 
 int TConsoleProcess::waitEnded(int ms, int& error) {
+    // Output waiting is read first; the end is looked for when the pipe is
+    // empty, which saves a waitpid per chunk while output streams.
+    if (available() > 0) return 0;
     if (reap(false)) return 1;
-    if (available() > 0) return 0;  // output is waiting: no pause
     pollfd fds[2];
     nfds_t count = 0;
     if (pidfd_ >= 0) fds[count++] = {pidfd_, POLLIN, 0};
@@ -287,6 +284,20 @@ std::vector<std::string> environmentEntries() {
     std::vector<std::string> out;
     for (char** e = environ; e && *e; ++e) out.emplace_back(*e);
     return out;
+}
+
+std::vector<std::string> searchFolders(const std::string& searchPath) {
+    std::vector<std::string> folders;
+    const std::string_view all(searchPath);
+    for (std::size_t start = 0;;) {
+        const std::size_t colon = all.find(':', start);
+        const std::string_view entry = all.substr(start, colon - std::min(colon, start));
+        std::string folder(entry.empty() ? std::string_view(".") : entry);
+        if (folder.back() != '/') folder.push_back('/');
+        folders.push_back(std::move(folder));
+        if (colon == std::string_view::npos) return folders;
+        start = colon + 1;
+    }
 }
 
 bool isExecutableFile(const std::string& path) {

@@ -397,6 +397,20 @@ protected:
     platform::TFileLayer files{disk};
     std::unique_ptr<TForm1> form;
 
+    // Shows a form running a script of `bytes`, its pump driven by hand;
+    // the script's path.
+    std::string show(const std::string& bytes) {
+        std::string path = dir.filePath("s.pmb").toStdString();
+        std::ofstream(path, std::ios::binary) << bytes;
+        form =
+            std::make_unique<TForm1>(platform::TCommandLine{"/opt/pimbrel/pimbrel", {path}},
+                                     TRunnerServices{dialogs, env, platform::systemClock(), files});
+        dialogs.setParent(form.get());
+        form->show();
+        form->Timer1->setEnabled(false);
+        return path;
+    }
+
     static std::vector<QMessageBox*> openBoxes() {
         std::vector<QMessageBox*> out;
         for (QWidget* w : QApplication::topLevelWidgets())
@@ -407,13 +421,7 @@ protected:
 };
 
 TEST_F(RealBoxes, RunNowClosesTheOpenQuestionAndTheNewRunAsksAgain) {
-    std::string path = dir.filePath("ask.pmb").toStdString();
-    std::ofstream(path, std::ios::binary) << "ASK;go on?;THERE;\r\nLABEL;THERE;\r\n";
-    form = std::make_unique<TForm1>(platform::TCommandLine{"/opt/pimbrel/pimbrel", {path}},
-                                    TRunnerServices{dialogs, env, platform::systemClock(), files});
-    dialogs.setParent(form.get());
-    form->show();
-    form->Timer1->setEnabled(false);
+    const std::string path = show("ASK;go on?;THERE;\r\nLABEL;THERE;\r\n");
 
     std::size_t openBefore = 0, openAfter = 99;
     QTimer::singleShot(50, form.get(), [&] {
@@ -445,13 +453,7 @@ TEST_F(RealBoxes, RunNowClosesTheOpenQuestionAndTheNewRunAsksAgain) {
 // An I/O failure no line tests for: the box names it, the run halts once it
 // is closed, and "Run now" while it is open leaves the new run alone.
 TEST_F(RealBoxes, AnUntestedIoFailureShowsItsBoxThenHalts) {
-    std::string path = dir.filePath("create.pmb").toStdString();
-    std::ofstream(path, std::ios::binary) << "CREATE;missing\\new.txt;\r\nSAY;not reached;\r\n";
-    form = std::make_unique<TForm1>(platform::TCommandLine{"/opt/pimbrel/pimbrel", {path}},
-                                    TRunnerServices{dialogs, env, platform::systemClock(), files});
-    dialogs.setParent(form.get());
-    form->show();
-    form->Timer1->setEnabled(false);
+    show("CREATE;missing\\new.txt;\r\nSAY;not reached;\r\n");
     QSignalSpy halted(form.get(), &TForm1::halted);
 
     std::string title, text;
@@ -493,14 +495,8 @@ TEST_F(RealBoxes, AnUntestedIoFailureShowsItsBoxThenHalts) {
 
 // "Exit" while a question waits: the box closes and the program ends.
 TEST_F(RealBoxes, ExitWhileAQuestionIsOpenClosesItAndEnds) {
-    std::string path = dir.filePath("ask.pmb").toStdString();
-    std::ofstream(path, std::ios::binary) << "ASK;go on?;THERE;\r\nLABEL;THERE;\r\n";
-    form = std::make_unique<TForm1>(platform::TCommandLine{"/opt/pimbrel/pimbrel", {path}},
-                                    TRunnerServices{dialogs, env, platform::systemClock(), files});
-    dialogs.setParent(form.get());
+    show("ASK;go on?;THERE;\r\nLABEL;THERE;\r\n");
     QSignalSpy closed(form.get(), &TForm1::closed);
-    form->show();
-    form->Timer1->setEnabled(false);
     std::size_t openBefore = 0;
     QTimer::singleShot(50, form.get(), [&] {
         openBefore = openBoxes().size();
