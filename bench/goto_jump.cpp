@@ -20,7 +20,8 @@
 #include "platform/PosixFileSystem.h"
 #include "platform/TextFile.h"
 #include "platform/Timer.h"
-#include "runner/Unit1.h"
+#include "runner/Form1.h"
+#include "runner/ScriptRun.h"
 
 namespace {
 constexpr int kLines = 100000;
@@ -52,10 +53,11 @@ int main(int argc, char** argv) {
     platform::TMemoryEnvironment env;
     platform::TPosixFileSystem disk;
     platform::TFileLayer files(disk);
-    TForm1 form(platform::TCommandLine{"/usr/bin/pimbrel", {path}},
-                {dialogs, env, platform::systemClock(), files});
+    TScriptRun run(platform::TCommandLine{"/usr/bin/pimbrel", {path}},
+                   {dialogs, env, platform::systemClock(), files});
+    TForm1 form(run);
     form.show();
-    form.Timer1->setEnabled(false);  // the jumps are made here, not by the pump
+    run.pumpTimer().setEnabled(false);  // the jumps are made here, not by the pump
 
     platform::TTextFile file;
     file.open(path);
@@ -66,10 +68,10 @@ int main(int argc, char** argv) {
     for (int round = 0; round < kRounds; ++round) {
         QElapsedTimer t;
         t.start();
-        for (int i = 0; i < kPerBlock; ++i) form.Operation("GOTO;last;");
+        for (int i = 0; i < kPerBlock; ++i) run.Operation("GOTO;last;");
         jumps.push_back(msSince(t) / kPerBlock);
-        found = found && form.state().Ready &&
-                form.Memo1->store().line(form.Memo1->store().lineCount() - 1) == " :LAST";
+        found = found && run.state().Ready &&
+                form.logView()->store().line(form.logView()->store().lineCount() - 1) == " :LAST";
 
         t.restart();
         for (int i = 0; i < kPerBlock; ++i) {

@@ -15,7 +15,7 @@
 #include "colorlog/KeyDescr.h"
 #include "colorlog/ScanState.h"
 #include "colorlog/TextStore.h"
-#include "runner/Design.h"
+#include "runner/FormDesign.h"
 
 namespace {
 
@@ -103,7 +103,7 @@ int main(int argc, char** argv) {
     const double s = median(peer), l = median(ours);
     const double ratio = l / s;
     std::printf(
-        "key scan: fetch + scan of %d visible lines, six rules of Memo1, "
+        "key scan: fetch + scan of %d visible lines, six rules of the log, "
         "median of %d rounds x %d paints\n",
         kVisible, kRounds, kScansPerRound);
     std::printf("  below     1,000 lines (%9llu bytes)  %8.1f us per paint, %zu keys\n",

@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "colorlog/ColMemo.h"
-#include "runner/Design.h"
+#include "runner/FormDesign.h"
 
 namespace {
 

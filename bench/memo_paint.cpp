@@ -13,7 +13,8 @@
 
 #include "LogLines.h"
 #include "colorlog/ColMemo.h"
-#include "runner/Design.h"
+#include "runner/DesignedFont.h"
+#include "runner/FormDesign.h"
 
 namespace {
 
@@ -26,7 +27,7 @@ struct TView {
     explicit TView(int lines) {
         memo = new TColorMemo(&window);
         TFormDesign::instance().loadColorRules("Memo1", memo->ColorRules());
-        memo->setFont(TFormDesign::instance().font("Memo1"));
+        memo->setFont(designedFont("Memo1"));
         for (int i = 0; i < lines; ++i) memo->appendLine(logLine(i));
         window.resize(800, 600);
         memo->resize(800, 600);

@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QIcon>
 #include <QMetaObject>
-#include <QToolButton>
 #include <csignal>
 #include <memory>
 
@@ -21,8 +20,9 @@
 #include "platform/Screen.h"
 #include "platform/Signals.h"
 #include "platform/StdinLines.h"
+#include "runner/Form1.h"
+#include "runner/ScriptRun.h"
 #include "runner/TerminalMode.h"
-#include "runner/Unit1.h"
 
 namespace {
 
@@ -33,7 +33,7 @@ std::unique_ptr<TTerminalPainter> terminalPainter(const TOptions& options, const
                      env.get("TERM")))
         return nullptr;
     const std::string depth = env.get("COLORTERM");
-    return std::make_unique<TTerminalPainter>(form.Memo1->ColorRules(),
+    return std::make_unique<TTerminalPainter>(form.logView()->ColorRules(),
                                               depth == "truecolor" || depth == "24bit"
                                                   ? TTerminalPainter::Depth::TrueColor
                                                   : TTerminalPainter::Depth::Colors16);
@@ -98,35 +98,37 @@ int main(int argc, char** argv) {
     if (commandLine.programPath.empty()) commandLine.programPath = argv[0];
     platform::TPosixFileSystem disk;
     platform::TFileLayer files(disk);
-    TForm1 Form1(commandLine, {*dialogs, environment, platform::systemClock(), files});
-    if (qtDialogs) qtDialogs->setParent(&Form1);
-    QObject::connect(&Form1, &TForm1::closed, &app, [&app](int code) {
+    TScriptRun run(commandLine, {*dialogs, environment, platform::systemClock(), files});
+    TForm1 window(run);
+    if (qtDialogs) qtDialogs->setParent(&window);
+    QObject::connect(&run, &TScriptRun::ended, &app, [&app](int code) {
         QMetaObject::invokeMethod(
             &app, [&app, code] { app.exit(code); }, Qt::QueuedConnection);
     });
-    if (logFile) Form1.addLogSink([&logFile](std::string_view line) { logFile->writeLine(line); });
+    if (logFile) run.addLogSink([&logFile](std::string_view line) { logFile->writeLine(line); });
 
     std::unique_ptr<TTerminalPainter> painter;
     std::unique_ptr<TTerminalMode> terminal;
     if (console) {
-        painter = terminalPainter(options, Form1, environment);
+        window.stopShowing();
+        painter = terminalPainter(options, window, environment);
         TTerminalMode::Painter paint;
         if (painter) paint = [&painter](std::string_view line) { return painter->paint(line); };
-        terminal = std::make_unique<TTerminalMode>(Form1, input, out, err, std::move(paint));
+        terminal = std::make_unique<TTerminalMode>(run, input, out, err, std::move(paint));
     }
 
     platform::TSignalWatcher watcher;
-    QObject::connect(&watcher, &platform::TSignalWatcher::raised, &Form1, [&Form1](int signo) {
+    QObject::connect(&watcher, &platform::TSignalWatcher::raised, &run, [&run](int signo) {
         if (signo == SIGUSR1) {
-            Form1.Runnow1->trigger();
+            run.runNow();
         } else if (signo == SIGINT &&
-                   Form1.activity() == TForm1::TActivity::RunningConsoleProgram) {
-            Form1.Button1->click();
+                   run.activity() == TScriptRun::TActivity::RunningConsoleProgram) {
+            run.clickAction();  // "Stop"
         } else {
-            Form1.exitWith(128 + signo);  // "Exit"
+            run.exitWith(128 + signo);  // "Exit"
         }
     });
 
-    Form1.show();
+    window.show();
     return app.exec();
 }

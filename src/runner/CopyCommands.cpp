@@ -6,19 +6,13 @@
 #include <vector>
 
 #include "platform/Ascii.h"
-#include "platform/Environment.h"
 #include "platform/FileLayer.h"
 #include "runner/Commands.h"
 #include "runner/LongCommand.h"
-#include "runner/Unit1.h"
 
 namespace {
 
 using platform::TFileInfo;
-
-std::string pathField(TForm1& Form, TScriptLine& Line) {
-    return expand(upstr(cutField(Line.rest)), Form.services().environment);
-}
 
 // Only files count: no folders, no hidden or system entries.
 bool counts(const TFileInfo& entry) {
@@ -92,35 +86,35 @@ bool enter(platform::TFileLayer& files, const std::string& folder, std::string& 
 
 }  // namespace
 
-bool copyfiles(TForm1& Form, TScriptLine& Line, bool force) {
-    std::string From = pathField(Form, Line);
-    std::string To = pathField(Form, Line);
-    std::string Mask = pathField(Form, Line);
-    Form.log(Mask + " from " + From + " to " + To);
-    Form.log(From + "/" + Mask + " -> " + To + "/" + Mask);
+bool copyfiles(TRunContext& run, TScriptLine& Line, bool force) {
+    std::string From = run.field(Line);
+    std::string To = run.field(Line);
+    std::string Mask = run.field(Line);
+    run.log(Mask + " from " + From + " to " + To);
+    run.log(From + "/" + Mask + " -> " + To + "/" + Mask);
 
-    platform::TFileLayer& files = Form.services().files;
+    platform::TFileLayer& files = run.services().files;
     // From is entered from the folder current now, To from From; the
     // searches and copies use the folders so found, whatever the fields'
     // form.
     std::string source, target;
     if (!enter(files, From, source)) {
-        Form.log("ERROR: Can not find source path " + From);
-        Form.closeWith(1);
+        run.log("ERROR: Can not find source path " + From);
+        run.closeWith(1);
         return false;
     }
     if (!enter(files, To, target)) {
-        Form.log("ERROR: Can not find target path " + To);
-        Form.closeWith(1);
+        run.log("ERROR: Can not find target path " + To);
+        run.closeWith(1);
         return false;
     }
-    Form.log("Target drive " + To.substr(0, 1) + ":");
+    run.log("Target drive " + To.substr(0, 1) + ":");
     std::vector<TFileInfo> sources = searchFolder(files, source, Mask);
-    Form.log("Scanning...");
+    run.log("Scanning...");
     if (std::none_of(sources.begin(), sources.end(), counts)) return true;
 
     const TTargetFolder targetFolder(searchFolder(files, target, Mask));
-    TLongCommand longCommand(Form);
+    TLongCommand longCommand(run);
     const platform::TCopyProgress progress = [&longCommand] { longCommand.keepShowing(); };
     for (std::size_t i = 0; i < sources.size(); ++i) {
         const TFileInfo& file = sources[i];
@@ -129,24 +123,24 @@ bool copyfiles(TForm1& Form, TScriptLine& Line, bool force) {
         if (!longCommand.keepShowing()) return false;
         const std::string& N = file.name;
         if (const TFileInfo* equal = targetFolder.equalFile(N)) {
-            Form.log("Found equal " + From + "/" + N);
+            run.log("Found equal " + From + "/" + N);
             if (!force && equal->time == file.time && equal->size == file.size) continue;
-            Form.log("Update " + From + "/" + N + " in " + To);
+            run.log("Update " + From + "/" + N + " in " + To);
         } else {
-            Form.log("New " + From + "/" + N + " in " + To + "/");
+            run.log("New " + From + "/" + N + " in " + To + "/");
         }
         const std::string landing = targetFolder.landingName(N, hasCaseTwin(sources, i));
         int error = 0;
         if (!files.copyFileExact(source + N, target + landing, progress, error))
-            Form.log("ERROR: Error copying " + From + "/" + N);
+            run.log("ERROR: Error copying " + From + "/" + N);
     }
     return true;
 }
 
-bool cmdCopy(TForm1& Form, TScriptLine& Line) {
-    return copyfiles(Form, Line, true);
+bool cmdCopy(TRunContext& run, TScriptLine& Line) {
+    return copyfiles(run, Line, true);
 }
 
-bool cmdCopynew(TForm1& Form, TScriptLine& Line) {
-    return copyfiles(Form, Line, false);
+bool cmdCopynew(TRunContext& run, TScriptLine& Line) {
+    return copyfiles(run, Line, false);
 }

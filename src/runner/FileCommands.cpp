@@ -2,55 +2,43 @@
 #include <cerrno>
 #include <vector>
 
-#include "platform/Environment.h"
 #include "platform/FileLayer.h"
 #include "runner/Commands.h"
-#include "runner/Unit1.h"
 
-namespace {
-
-// A path field: upper-cased, then expanded, as every field but WRITE's text.
-std::string pathField(TForm1& Form, TScriptLine& Line) {
-    return expand(upstr(cutField(Line.rest)), Form.services().environment);
-}
-
-}  // namespace
-
-bool cmdCreate(TForm1& Form, TScriptLine& Line) {
-    std::string PathName = pathField(Form, Line);
-    Form.log("Create " + PathName);
+bool cmdCreate(TRunContext& run, TScriptLine& Line) {
+    std::string PathName = run.field(Line);
+    run.log("Create " + PathName);
     int error = 0;
-    if (!Form.services().files.createFile(PathName, error)) {
-        Form.haltOnIoError(error);
+    if (!run.services().files.createFile(PathName, error)) {
+        run.haltOnIoError(error);
         return false;
     }
     return true;
 }
 
-bool cmdWrite(TForm1& Form, TScriptLine& Line) {
-    const platform::TEnvironment& environment = Form.services().environment;
-    std::string PathName = expand(cutField(Line.rest), environment);
-    std::string String = expand(cutField(Line.rest), environment);
+bool cmdWrite(TRunContext& run, TScriptLine& Line) {
+    std::string PathName = run.field(Line, TFieldForm::ExpandedOnly);
+    std::string String = run.field(Line, TFieldForm::ExpandedOnly);
     int error = 0;
-    std::unique_ptr<platform::TAppendFile> file = Form.services().files.openAppend(PathName, error);
+    std::unique_ptr<platform::TAppendFile> file = run.services().files.openAppend(PathName, error);
     if (!file) {
-        Form.log("ERROR: Can not write to " + PathName);
+        run.log("ERROR: Can not write to " + PathName);
         return true;
     }
-    Form.log("Write to " + PathName + ": \"" + String + "\"");
+    run.log("Write to " + PathName + ": \"" + String + "\"");
     if (!file->writeAndClose(String + "\r\n", error)) {
-        Form.haltOnIoError(error);
+        run.haltOnIoError(error);
         return false;
     }
     return true;
 }
 
-bool cmdDel(TForm1& Form, TScriptLine& Line) {
-    std::string PathMask = pathField(Form, Line);
+bool cmdDel(TRunContext& run, TScriptLine& Line) {
+    std::string PathMask = run.field(Line);
     const std::string folder = platform::folderPart(PathMask);
     const std::string mask = PathMask.substr(folder.size());
-    Form.log("Delete " + PathMask);
-    platform::TFileLayer& files = Form.services().files;
+    run.log("Delete " + PathMask);
+    platform::TFileLayer& files = run.services().files;
     std::vector<platform::TFileInfo> entries;
     int error = 0;
     if (platform::hasWildcards(mask)) {
@@ -67,40 +55,40 @@ bool cmdDel(TForm1& Form, TScriptLine& Line) {
     if (entries.empty()) entries.emplace_back();
     for (const platform::TFileInfo& entry : entries) {
         if (!files.deleteFile(folder + entry.name, error))
-            Form.log("ERROR: Error deleting " + folder + entry.name);
+            run.log("ERROR: Error deleting " + folder + entry.name);
     }
     return true;
 }
 
-bool cmdMakedir(TForm1& Form, TScriptLine& Line) {
-    std::string Path = pathField(Form, Line);
-    Form.log("Create directory " + Path);
+bool cmdMakedir(TRunContext& run, TScriptLine& Line) {
+    std::string Path = run.field(Line);
+    run.log("Create directory " + Path);
     int error = 0;
-    if (Form.services().files.makeFolder(Path, error)) return true;
+    if (run.services().files.makeFolder(Path, error)) return true;
     if (error == EEXIST)
-        Form.log("ERROR: Directory " + Path + " exist");
+        run.log("ERROR: Directory " + Path + " exist");
     else
-        Form.log("ERROR: Error creating directory " + Path);
+        run.log("ERROR: Error creating directory " + Path);
     return true;
 }
 
-bool cmdDeldir(TForm1& Form, TScriptLine& Line) {
-    std::string Path = pathField(Form, Line);
-    Form.log("Delete directory " + Path);
+bool cmdDeldir(TRunContext& run, TScriptLine& Line) {
+    std::string Path = run.field(Line);
+    run.log("Delete directory " + Path);
     int error = 0;
-    if (!Form.services().files.removeFolder(Path, error))
-        Form.log("ERROR: Error deleting directory " + Path);
+    if (!run.services().files.removeFolder(Path, error))
+        run.log("ERROR: Error deleting directory " + Path);
     return true;
 }
 
-bool cmdGotodir(TForm1& Form, TScriptLine& Line) {
-    std::string Path = pathField(Form, Line);
-    Form.log("Change directory " + Path);
-    platform::TFileLayer& files = Form.services().files;
+bool cmdGotodir(TRunContext& run, TScriptLine& Line) {
+    std::string Path = run.field(Line);
+    run.log("Change directory " + Path);
+    platform::TFileLayer& files = run.services().files;
     int error = 0;
     if (!files.setCurrentFolder(Path, error))
-        Form.log("ERROR: Error changing directory " + Path);
+        run.log("ERROR: Error changing directory " + Path);
     else
-        Form.log("RESULT: Current directory " + files.currentFolder());
+        run.log("RESULT: Current directory " + files.currentFolder());
     return true;
 }

@@ -1,7 +1,7 @@
-// Terminal mode: the same TForm1, with the terminal as the user. Log lines go
-// to standard output, clicks on Button1 come from standard input, the window
-// is never laid out or painted, and a run that halts with no repeat pending
-// ends the program with status 1.
+// Terminal mode: the terminal as the user of a run. Log lines go to standard
+// output, what the action button offers is clicked by a line of standard
+// input, and a run that halts with no repeat pending ends the program with
+// status 1.
 #pragma once
 
 #include <QObject>
@@ -10,7 +10,7 @@
 
 #include "platform/StdinLines.h"
 
-class TForm1;
+class TScriptRun;
 
 namespace platform {
 class TOutputStream;
@@ -24,7 +24,7 @@ public:
 
     // `prompts` gets the prompt of a click that standard input, a terminal,
     // is asked for.
-    TTerminalMode(TForm1& form, platform::TStdinLines& input, platform::TOutputStream& output,
+    TTerminalMode(TScriptRun& run, platform::TStdinLines& input, platform::TOutputStream& output,
                   platform::TOutputStream& prompts, Painter painter = {});
 
 private:
@@ -32,7 +32,7 @@ private:
     void forgetClick();
     void runHalted();
 
-    TForm1& form_;
+    TScriptRun& run_;
     platform::TStdinLines& input_;
     platform::TOutputStream& output_;
     platform::TOutputStream& prompts_;

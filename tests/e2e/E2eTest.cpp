@@ -651,6 +651,17 @@ TEST(ConsoleMode, StopThenAPauseThatWaitsForItsOwnAnswer) {
         << live->out.toStdString();
 }
 
+// Once a RUNDOS program has ended, "Stop" is still offered but no program
+// runs: the first SIGINT is "Exit", not a click on a stale "Stop".
+TEST(ConsoleMode, SigintAfterTheProgramsEndExitsAtOnce) {
+    auto live = LiveProgram::withScript("RUNDOS;true;;\r\nREPEAT;5;\r\n");
+    ASSERT_TRUE(live->started());
+    ASSERT_TRUE(live->waitFor("DOS Console :>\n"));
+    ASSERT_TRUE(live->waitFor("Repeat after 5 min.\n"));
+    live->signal(SIGINT);
+    EXPECT_EQ(live->finish(), 128 + SIGINT) << live->out.toStdString();
+}
+
 // The children of `parent` now, from /proc.
 std::vector<pid_t> childrenOf(pid_t parent) {
     std::vector<pid_t> out;
@@ -757,41 +768,88 @@ TEST(ConsoleMode, AnAnswerTypedAfterARestartReachesTheNewQuestion) {
     EXPECT_EQ(out.count("RESULT:"), 1) << out.toStdString();
 }
 
+// An X server of its own for a test of the window, on a display nobody uses.
+class VirtualDisplay {
+public:
+    VirtualDisplay() {
+        const QString xvfb = QStandardPaths::findExecutable("Xvfb");
+        if (xvfb.isEmpty()) return;
+        int display = 77;
+        while (QFile::exists(QString("/tmp/.X11-unix/X%1").arg(display)) && display < 120)
+            ++display;
+        server_.start(
+            xvfb, {QString(":%1").arg(display), "-nolisten", "tcp", "-screen", "0", "1024x768x24"});
+        if (!server_.waitForStarted()) return;
+        for (int i = 0; i < 100 && !QFile::exists(QString("/tmp/.X11-unix/X%1").arg(display)); ++i)
+            QThread::msleep(50);
+        env_ = consoleEnvironment();
+        env_.insert("DISPLAY", QString(":%1").arg(display));
+        running_ = true;
+    }
+    ~VirtualDisplay() {
+        server_.terminate();
+        server_.waitForFinished(10000);
+    }
+    bool running() const { return running_; }
+    // The environment of a program shown on this display.
+    const QProcessEnvironment& environment() const { return env_; }
+
+private:
+    QProcess server_;
+    QProcessEnvironment env_;
+    bool running_ = false;
+};
+
 // The window, on a real X server: its title is the caption and nothing else.
 TEST(WindowMode, TitleIsTheCaptionExactly) {
-    const QString xvfb = QStandardPaths::findExecutable("Xvfb");
     const QString xwininfo = QStandardPaths::findExecutable("xwininfo");
-    if (xvfb.isEmpty() || xwininfo.isEmpty()) GTEST_SKIP() << "needs Xvfb and xwininfo";
-    int display = 77;
-    while (QFile::exists(QString("/tmp/.X11-unix/X%1").arg(display)) && display < 120) ++display;
-    QProcess server;
-    server.start(xvfb,
-                 {QString(":%1").arg(display), "-nolisten", "tcp", "-screen", "0", "1024x768x24"});
-    ASSERT_TRUE(server.waitForStarted());
-    for (int i = 0; i < 100 && !QFile::exists(QString("/tmp/.X11-unix/X%1").arg(display)); ++i)
-        QThread::msleep(50);
-    QProcessEnvironment env = consoleEnvironment();
-    env.insert("DISPLAY", QString(":%1").arg(display));
+    VirtualDisplay x;
+    if (!x.running() || xwininfo.isEmpty()) GTEST_SKIP() << "needs Xvfb and xwininfo";
     QProcess program;
-    program.setProcessEnvironment(env);
+    program.setProcessEnvironment(x.environment());
     program.start(kBinary, {kCases + "/show.pmb"});
     ASSERT_TRUE(program.waitForStarted());
     QByteArray tree;
     for (int i = 0; i < 100 && !tree.contains("Korvessa"); ++i) {
         QThread::msleep(100);
         QProcess info;
-        info.setProcessEnvironment(env);
+        info.setProcessEnvironment(x.environment());
         info.start(xwininfo, {"-root", "-tree"});
         info.waitForFinished(5000);
         tree = info.readAllStandardOutput();
     }
     ::kill(pid_t(program.processId()), SIGTERM);
     program.waitForFinished(10000);
-    server.terminate();
-    server.waitForFinished(10000);
     ASSERT_TRUE(tree.contains("Korvessa")) << tree.toStdString();
     EXPECT_TRUE(tree.contains("\"Korvessa Pimbrel 2.0\": (")) << tree.toStdString();
     EXPECT_FALSE(tree.contains("Korvessa Pimbrel 2.0 ")) << tree.toStdString();
+}
+
+// In the window too, SIGINT after a RUNDOS program has ended is "Exit".
+TEST(WindowMode, SigintAfterTheProgramsEndExitsAtOnce) {
+    VirtualDisplay x;
+    if (!x.running()) GTEST_SKIP() << "needs Xvfb";
+    QTemporaryDir dir;
+    const QString script = dir.filePath("live.pmb"), log = dir.filePath("live.log");
+    QFile f(script);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("RUNDOS;true;;\r\nREPEAT;5;\r\n");
+    f.close();
+    QProcess program;
+    program.setProcessEnvironment(x.environment());
+    program.start(kBinary, {"--log", log, script});
+    ASSERT_TRUE(program.waitForStarted());
+    QByteArray logged;
+    for (int i = 0; i < 100 && !logged.contains("Repeat after 5 min.\n"); ++i) {
+        QThread::msleep(50);
+        QFile in(log);
+        if (in.open(QIODevice::ReadOnly)) logged = in.readAll();
+    }
+    ASSERT_TRUE(logged.contains("DOS Console :>\n")) << logged.toStdString();
+    ASSERT_TRUE(logged.contains("Repeat after 5 min.\n")) << logged.toStdString();
+    ::kill(pid_t(program.processId()), SIGINT);
+    ASSERT_TRUE(program.waitForFinished(10000));
+    EXPECT_EQ(program.exitCode(), 128 + SIGINT);
 }
 
 }  // namespace

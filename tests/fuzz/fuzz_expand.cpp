@@ -2,7 +2,7 @@
 // refer to.
 #include "FuzzInput.h"
 #include "platform/Environment.h"
-#include "runner/Unit1.h"
+#include "runner/script/ScriptText.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     TFuzzInput in(data, size);

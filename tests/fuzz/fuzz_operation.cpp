@@ -1,7 +1,7 @@
-// Operation on random script lines, on a form with variables, files and
+// Operation on random script lines, on a run with variables, files and
 // dialogs in memory. Lines whose command would touch the system (files,
 // copies, programs) or wait for the user are left out before they reach it.
-#include <QApplication>
+#include <QCoreApplication>
 #include <memory>
 
 #include "FakeFileSystem.h"
@@ -11,8 +11,7 @@
 #include "platform/Dialogs.h"
 #include "platform/Environment.h"
 #include "platform/FileLayer.h"
-#include "platform/Screen.h"
-#include "runner/Unit1.h"
+#include "runner/ScriptRun.h"
 
 namespace {
 
@@ -35,23 +34,21 @@ struct TWorld {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
-    platform::useOffscreenPlatform();
-    static QApplication app(*argc, *argv);
+    static QCoreApplication app(*argc, *argv);
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static TWorld world;
-    // One form for every input: making a window costs more than most runs,
-    // and what one run leaves (variables, a closed window, a jump) is more
-    // input for the next.
-    static auto form = std::make_unique<TForm1>(
+    // One run for every input: what one input leaves (variables, an ended
+    // run, a jump) is more input for the next.
+    static auto run = std::make_unique<TScriptRun>(
         platform::TCommandLine{"/opt/pimbrel/pimbrel", {"/x.pmb"}},
         TRunnerServices{world.dialogs, world.env, world.clock, world.files});
     TFuzzInput in(data, size);
     for (const std::string& line : in.pieces('\r')) {
         if (touchesTheSystem(line)) continue;
-        form->Operation(line);
+        run->Operation(line);
     }
     return 0;
 }

@@ -13,7 +13,8 @@
 
 #include "MemoProbes.h"
 #include "colorlog/ColMemo.h"
-#include "runner/Design.h"
+#include "runner/DesignedFont.h"
+#include "runner/FormDesign.h"
 
 namespace {
 
@@ -43,7 +44,7 @@ protected:
 
     void SetUp() override {
         TFormDesign::instance().loadColorRules("Memo1", memo->ColorRules());
-        memo->setFont(TFormDesign::instance().font("Memo1"));
+        memo->setFont(designedFont("Memo1"));
         window.resize(640, 400);
         memo->resize(640, 400);
     }

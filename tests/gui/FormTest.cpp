@@ -41,13 +41,13 @@ protected:
     // Shows the form but drives the pump by hand, one tick per call.
     void showWithoutTicks() {
         form->show();
-        form->Timer1->setEnabled(false);
+        scriptRun->pumpTimer().setEnabled(false);
     }
-    void tick() { emit form->Timer1->OnTimer(); }
+    void tick() { emit scriptRun->pumpTimer().OnTimer(); }
     // "Run now", with the new run's pump driven by hand as well.
     void runNow() {
-        form->Runnow1->trigger();
-        form->Timer1->setEnabled(false);
+        form->runNowAction()->trigger();
+        scriptRun->pumpTimer().setEnabled(false);
     }
 };
 
@@ -60,40 +60,40 @@ TEST_F(Window, ComponentsHaveTheirDesignedSettings) {
     EXPECT_EQ(form->geometry().center().x() / 10, screen.center().x() / 10);  // centred
     EXPECT_EQ(form->font().pixelSize(), 11);
 
-    EXPECT_EQ(form->Panel1->height(), 32);
-    EXPECT_EQ(form->Panel1->parentWidget(), form.get());
-    EXPECT_EQ(form->Button1->geometry(), QRect(8, 8, 57, 17));
-    EXPECT_TRUE(form->Button1->autoRaise());
-    EXPECT_FALSE(form->Button1->isEnabled());
-    EXPECT_TRUE(form->Button1->text().isEmpty());
-    EXPECT_EQ(form->Button1->cursor().shape(), Qt::PointingHandCursor);
-    EXPECT_TRUE(form->Button1->font().underline());
-    EXPECT_EQ(form->Button1->palette().color(QPalette::ButtonText), QColor(0, 0, 128));
-    EXPECT_EQ(form->regbutt1->geometry(), QRect(8, 8, 81, 17));
-    EXPECT_EQ(form->regbutt1->text(), "Associate PMB");
-    EXPECT_TRUE(form->regbutt1->isHidden());
-    EXPECT_EQ(form->Image1->size(), QSize(32, 30));
-    EXPECT_EQ(form->Memo1->font().pixelSize(), 11);
-    EXPECT_EQ(form->Memo1->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
-    EXPECT_EQ(form->Memo1->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
-    EXPECT_EQ(form->Timer1->Interval(), 10u);
-    EXPECT_FALSE(form->Timer1->Enabled());
-    EXPECT_FALSE(form->Timer2->Enabled());
+    EXPECT_EQ(form->panel()->height(), 32);
+    EXPECT_EQ(form->panel()->parentWidget(), form.get());
+    EXPECT_EQ(form->actionButton()->geometry(), QRect(8, 8, 57, 17));
+    EXPECT_TRUE(form->actionButton()->autoRaise());
+    EXPECT_FALSE(form->actionButton()->isEnabled());
+    EXPECT_TRUE(form->actionButton()->text().isEmpty());
+    EXPECT_EQ(form->actionButton()->cursor().shape(), Qt::PointingHandCursor);
+    EXPECT_TRUE(form->actionButton()->font().underline());
+    EXPECT_EQ(form->actionButton()->palette().color(QPalette::ButtonText), QColor(0, 0, 128));
+    EXPECT_EQ(form->associateButton()->geometry(), QRect(8, 8, 81, 17));
+    EXPECT_EQ(form->associateButton()->text(), "Associate PMB");
+    EXPECT_TRUE(form->associateButton()->isHidden());
+    EXPECT_EQ(form->picture()->size(), QSize(32, 30));
+    EXPECT_EQ(form->logView()->font().pixelSize(), 11);
+    EXPECT_EQ(form->logView()->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+    EXPECT_EQ(form->logView()->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+    EXPECT_EQ(scriptRun->pumpTimer().Interval(), 10u);
+    EXPECT_FALSE(scriptRun->pumpTimer().Enabled());
+    EXPECT_FALSE(scriptRun->repeatTimer().Enabled());
     QStringList items;
-    for (QAction* a : form->PopupMenu1->actions()) items << a->text();
+    for (QAction* a : form->menu()->actions()) items << a->text();
     EXPECT_EQ(items, (QStringList{"Run now", "Icon", "Exit"}));
 
     form->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
     // The memo fills the window above the panel; the image sits at its right end.
-    EXPECT_EQ(form->Memo1->geometry(), QRect(0, 0, form->width(), form->height() - 32));
-    EXPECT_EQ(form->Panel1->geometry().bottom(), form->height() - 1);
-    EXPECT_GT(form->Image1->geometry().left(), form->Panel1->width() - 40);
+    EXPECT_EQ(form->logView()->geometry(), QRect(0, 0, form->width(), form->height() - 32));
+    EXPECT_EQ(form->panel()->geometry().bottom(), form->height() - 1);
+    EXPECT_GT(form->picture()->geometry().left(), form->panel()->width() - 40);
 }
 
 TEST_F(Window, MemoHasTheSixDesignedColourRules) {
     makeForm({});
-    const TDrawRules& r = form->Memo1->ColorRules();
+    const TDrawRules& r = form->logView()->ColorRules();
     ASSERT_EQ(r.Count(), 6);
     struct {
         const char* key;
@@ -122,7 +122,7 @@ TEST_F(Window, MemoHasTheSixDesignedColourRules) {
 TEST_F(Window, PumpRunsOneLinePerTickAndClosesInTheTickOfTheLastLine) {
     std::string path = script("three.pmb", "SAY;1;\r\n* comment\r\nSAY;3;");
     makeForm({path});
-    QSignalSpy closed(form.get(), &TForm1::closed);
+    QSignalSpy closed(scriptRun.get(), &TScriptRun::ended);
     showWithoutTicks();
     EXPECT_EQ(logLines(), (Lines{"Pimbrel start...", path}));
     tick();
@@ -138,7 +138,7 @@ TEST_F(Window, PumpRunsOneLinePerTickAndClosesInTheTickOfTheLastLine) {
 
 TEST_F(Window, RealTicksRunTheScriptAndCloseTheWindow) {
     makeForm({script("r.pmb", "SAY;a;\r\nSAY;b;\r\n")});
-    QSignalSpy closed(form.get(), &TForm1::closed);
+    QSignalSpy closed(scriptRun.get(), &TScriptRun::ended);
     form->show();
     ASSERT_TRUE(closed.wait(5000));
     EXPECT_EQ(logLines(), (Lines{"Pimbrel start...", logLines()[1], "a", "b"}));
@@ -149,7 +149,7 @@ TEST_F(Window, LogTextIsPaintedInTheMemo) {
     makeForm({script("p.pmb", "")});
     showWithoutTicks();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
-    QImage shot = form->Memo1->viewport()->grab().toImage();
+    QImage shot = form->logView()->viewport()->grab().toImage();
     QRgb background = shot.pixel(shot.width() - 1, shot.height() - 1);
     int inked = 0;
     for (int y = 0; y < 14; ++y)
@@ -172,7 +172,7 @@ TEST_F(Window, TheLogIsRepaintedDuringALongCopy) {
             return false;
         }
     } paints;
-    form->Memo1->viewport()->installEventFilter(&paints);
+    form->logView()->viewport()->installEventFilter(&paints);
     std::vector<int> seenAtEachCopy;
     files.onCopy([&](const std::string&) {
         seenAtEachCopy.push_back(paints.count);
@@ -191,12 +191,12 @@ TEST_F(Window, MissingScriptHaltsWithTheWindowOpen) {
     } cases[] = {{{dir.filePath("none.pmb").toStdString()}, false}, {{}, true}};
     for (auto& c : cases) {
         makeForm(c.args, dir.filePath("pimbrel").toStdString());
-        QSignalSpy halted(form.get(), &TForm1::halted);
-        QSignalSpy closed(form.get(), &TForm1::closed);
+        QSignalSpy halted(scriptRun.get(), &TScriptRun::halted);
+        QSignalSpy closed(scriptRun.get(), &TScriptRun::ended);
         form->show();
         EXPECT_EQ(halted.count(), 1);
         EXPECT_EQ(logLines().back(), "Script halt");
-        EXPECT_EQ(form->regbutt1->isVisible(), c.offersAssociation);
+        EXPECT_EQ(form->associateButton()->isVisible(), c.offersAssociation);
         QTest::qWait(50);
         EXPECT_EQ(closed.count(), 0);
         EXPECT_TRUE(form->isVisible());
@@ -205,29 +205,53 @@ TEST_F(Window, MissingScriptHaltsWithTheWindowOpen) {
 
 TEST_F(Window, QuickHelpOkEndsTheProgram) {
     makeForm({"/?"});
-    QSignalSpy closed(form.get(), &TForm1::closed);
+    QSignalSpy closed(scriptRun.get(), &TScriptRun::ended);
     form->show();
     Lines log = logLines();
     ASSERT_EQ(log.size(), 2u + 1 + 23 + 1);
     EXPECT_EQ(log[2], "Quick help:");
     EXPECT_EQ(log.back(), "Have a nice job!");
-    EXPECT_EQ(form->Button1->text(), "Ok");
-    EXPECT_FALSE(form->Timer1->Enabled());
-    QTest::mouseClick(form->Button1, Qt::LeftButton);
+    EXPECT_EQ(form->actionButton()->text(), "Ok");
+    EXPECT_FALSE(scriptRun->pumpTimer().Enabled());
+    QTest::mouseClick(form->actionButton(), Qt::LeftButton);
     EXPECT_EQ(closed.count(), 1);
 }
 
-TEST_F(Window, Button1TurnsRedWhilePressed) {
+TEST_F(Window, TheActionButtonTurnsRedWhilePressed) {
     makeForm({script("s.pmb", "SHOW;\r\n")});
     showWithoutTicks();
     tick();
-    ASSERT_EQ(form->Button1->text(), "Close");
-    QTest::mousePress(form->Button1, Qt::LeftButton);
-    EXPECT_EQ(form->Button1->palette().color(QPalette::ButtonText), QColor(255, 0, 0));
-    QSignalSpy closed(form.get(), &TForm1::closed);
-    QTest::mouseRelease(form->Button1, Qt::LeftButton);
-    EXPECT_EQ(form->Button1->palette().color(QPalette::ButtonText), QColor(0, 0, 128));
+    ASSERT_EQ(form->actionButton()->text(), "Close");
+    QTest::mousePress(form->actionButton(), Qt::LeftButton);
+    EXPECT_EQ(form->actionButton()->palette().color(QPalette::ButtonText), QColor(255, 0, 0));
+    QSignalSpy closed(scriptRun.get(), &TScriptRun::ended);
+    QTest::mouseRelease(form->actionButton(), Qt::LeftButton);
+    EXPECT_EQ(form->actionButton()->palette().color(QPalette::ButtonText), QColor(0, 0, 128));
     EXPECT_EQ(closed.count(), 1) << "a click on Close ends the program";
+}
+
+TEST_F(Window, TheActionButtonDrawsWhatTheRunOffers) {
+    makeForm({script("o.pmb", "")});
+    showWithoutTicks();
+    struct {
+        TClickOffer offer;
+        const char* caption;
+    } cases[] = {{TClickOffer::Continue, "Continue"},
+                 {TClickOffer::Stop, "Stop"},
+                 {TClickOffer::Close, "Close"},
+                 {TClickOffer::Ok, "Ok"},
+                 {TClickOffer::None, ""}};
+    for (auto& c : cases) {
+        scriptRun->offerClick(c.offer);
+        EXPECT_EQ(form->actionButton()->text().toStdString(), c.caption);
+        EXPECT_EQ(form->actionButton()->isEnabled(), c.offer != TClickOffer::None) << c.caption;
+    }
+    // A click on the button is a click on what the run offers.
+    run("PAUSE;");
+    QTest::mouseClick(form->actionButton(), Qt::LeftButton);
+    EXPECT_FALSE(scriptRun->state().Waiting);
+    EXPECT_EQ(scriptRun->offer(), TClickOffer::None);
+    EXPECT_FALSE(form->actionButton()->isEnabled());
 }
 
 TEST_F(Window, RunNowStartsTheScriptAgainFromItsFirstLine) {
@@ -244,7 +268,7 @@ TEST_F(Window, RunNowStartsTheScriptAgainFromItsFirstLine) {
 TEST_F(Window, AScriptThatCanNoLongerBeReadHaltsTheRun) {
     std::string path = script("gone.pmb", "SAY;one;\r\nSAY;two;\r\n");
     makeForm({path});
-    QSignalSpy halted(form.get(), &TForm1::halted);
+    QSignalSpy halted(scriptRun.get(), &TScriptRun::halted);
     showWithoutTicks();
     // Find the script's descriptor and put a folder behind it.
     int scriptFd = -1;
@@ -261,7 +285,7 @@ TEST_F(Window, AScriptThatCanNoLongerBeReadHaltsTheRun) {
         << log[log.size() - 2];
     EXPECT_EQ(log.back(), "Script halt");
     EXPECT_EQ(halted.count(), 1);
-    EXPECT_FALSE(form->state().Ready);
+    EXPECT_FALSE(scriptRun->state().Ready);
     tick();
     EXPECT_EQ(logLines().size(), log.size()) << "nothing runs after the halt";
 }
@@ -290,9 +314,9 @@ TEST_F(Window, ALinuxScriptIsToldOncePerRunThatItsLinesEndInLfAlone) {
 
 TEST_F(Window, ExitEndsTheProgramWhateverTheRunnerDoes) {
     makeForm({script("x.pmb", "SAY;a;\r\nSAY;b;\r\n")});
-    QSignalSpy closed(form.get(), &TForm1::closed);
+    QSignalSpy closed(scriptRun.get(), &TScriptRun::ended);
     showWithoutTicks();
-    form->Exit1->trigger();
+    form->exitAction()->trigger();
     ASSERT_EQ(closed.count(), 1);
     EXPECT_EQ(closed.at(0).at(0).toInt(), 0);
 }
@@ -308,13 +332,13 @@ TEST_F(Dialogue, ContinueLetsThePausedRunGoOn) {
     showWithoutTicks();
     tick();
     EXPECT_EQ(logLines().back(), "Paused...");
-    EXPECT_TRUE(form->state().Waiting);
-    EXPECT_EQ(form->Button1->text(), "Continue");
+    EXPECT_TRUE(scriptRun->state().Waiting);
+    EXPECT_EQ(form->actionButton()->text(), "Continue");
     tick();
     EXPECT_EQ(logLines().back(), "Paused...") << "no line runs while waiting";
-    QTest::mouseClick(form->Button1, Qt::LeftButton);
-    EXPECT_FALSE(form->state().Waiting);
-    EXPECT_FALSE(form->Button1->isEnabled());
+    QTest::mouseClick(form->actionButton(), Qt::LeftButton);
+    EXPECT_FALSE(scriptRun->state().Waiting);
+    EXPECT_FALSE(form->actionButton()->isEnabled());
     tick();
     EXPECT_EQ(logLines().back(), "after");
 }
@@ -344,10 +368,10 @@ TEST_F(Dialogue, ARepeatTickDuringAnOpenQuestionRestartsTheRun) {
     std::string path = script("r.pmb", "ASK;wait;LATER;\r\nSAY;never;\r\nLABEL;LATER;\r\n");
     makeForm({path});
     showWithoutTicks();
-    form->Timer2->setInterval(50);
-    form->Timer2->setEnabled(true);
+    scriptRun->repeatTimer().setInterval(50);
+    scriptRun->repeatTimer().setEnabled(true);
     tick();
-    EXPECT_FALSE(form->Timer2->Enabled()) << "the tick restarted the run";
+    EXPECT_FALSE(scriptRun->repeatTimer().Enabled()) << "the tick restarted the run";
     Lines log = logLines();
     ASSERT_GE(log.size(), 5u);
     EXPECT_EQ(Lines(log.begin() + 2, log.begin() + 5),
@@ -370,13 +394,13 @@ TEST_F(Dialogue, InputStoresTheTypedTextAndCancelGivesNothing) {
 TEST_F(Dialogue, AScriptWithRepeatHidesAtItsEndAndRunsAgainOnTheTick) {
     std::string path = script("rep.pmb", "REPEAT;1;\r\n");
     makeForm({path});
-    QSignalSpy closed(form.get(), &TForm1::closed);
+    QSignalSpy closed(scriptRun.get(), &TScriptRun::ended);
     showWithoutTicks();
     tick();
     EXPECT_EQ(closed.count(), 0) << "a pending repeat keeps the program";
-    EXPECT_FALSE(form->Timer1->Enabled());
+    EXPECT_FALSE(scriptRun->pumpTimer().Enabled());
     EXPECT_TRUE(form->isMinimized() || form->isHidden());
-    emit form->Timer2->OnTimer();
+    emit scriptRun->repeatTimer().OnTimer();
     EXPECT_TRUE(form->isVisible());
     EXPECT_FALSE(form->isMinimized());
     Lines log = logLines();
@@ -395,6 +419,7 @@ protected:
     platform::TMemoryEnvironment env;
     FakeFileSystem disk;
     platform::TFileLayer files{disk};
+    std::unique_ptr<TScriptRun> scriptRun;
     std::unique_ptr<TForm1> form;
 
     // Shows a form running a script of `bytes`, its pump driven by hand;
@@ -402,12 +427,13 @@ protected:
     std::string show(const std::string& bytes) {
         std::string path = dir.filePath("s.pmb").toStdString();
         std::ofstream(path, std::ios::binary) << bytes;
-        form =
-            std::make_unique<TForm1>(platform::TCommandLine{"/opt/pimbrel/pimbrel", {path}},
-                                     TRunnerServices{dialogs, env, platform::systemClock(), files});
+        scriptRun = std::make_unique<TScriptRun>(
+            platform::TCommandLine{"/opt/pimbrel/pimbrel", {path}},
+            TRunnerServices{dialogs, env, platform::systemClock(), files});
+        form = std::make_unique<TForm1>(*scriptRun);
         dialogs.setParent(form.get());
         form->show();
-        form->Timer1->setEnabled(false);
+        scriptRun->pumpTimer().setEnabled(false);
         return path;
     }
 
@@ -426,15 +452,15 @@ TEST_F(RealBoxes, RunNowClosesTheOpenQuestionAndTheNewRunAsksAgain) {
     std::size_t openBefore = 0, openAfter = 99;
     QTimer::singleShot(50, form.get(), [&] {
         openBefore = openBoxes().size();
-        form->Runnow1->trigger();
-        form->Timer1->setEnabled(false);  // the new run's lines are fed by hand
+        form->runNowAction()->trigger();
+        scriptRun->pumpTimer().setEnabled(false);  // the new run's lines are fed by hand
         openAfter = openBoxes().size();
     });
-    emit form->Timer1->OnTimer();  // ASK: returns once the box is closed
+    emit scriptRun->pumpTimer().OnTimer();  // ASK: returns once the box is closed
     EXPECT_EQ(openBefore, 1u);
     EXPECT_EQ(openAfter, 0u) << "the old question must close at once";
     std::vector<std::string> log;
-    const TTextStore& s = form->Memo1->store();
+    const TTextStore& s = form->logView()->store();
     for (std::size_t i = 0; i < s.lineCount(); ++i) log.emplace_back(s.line(i));
     EXPECT_EQ(log, (std::vector<std::string>{"Pimbrel start...", path, "Query: GO ON?",
                                              "Pimbrel start...", path}));
@@ -445,7 +471,7 @@ TEST_F(RealBoxes, RunNowClosesTheOpenQuestionAndTheNewRunAsksAgain) {
         ASSERT_EQ(boxes.size(), 1u);
         boxes[0]->button(QMessageBox::Yes)->click();
     });
-    emit form->Timer1->OnTimer();
+    emit scriptRun->pumpTimer().OnTimer();
     EXPECT_EQ(std::string(s.line(s.lineCount() - 1)), " :THERE");
     EXPECT_EQ(std::string(s.line(s.lineCount() - 3)), "RESULT: Answer is \"Yes\"");
 }
@@ -454,7 +480,7 @@ TEST_F(RealBoxes, RunNowClosesTheOpenQuestionAndTheNewRunAsksAgain) {
 // is closed, and "Run now" while it is open leaves the new run alone.
 TEST_F(RealBoxes, AnUntestedIoFailureShowsItsBoxThenHalts) {
     show("CREATE;missing\\new.txt;\r\nSAY;not reached;\r\n");
-    QSignalSpy halted(form.get(), &TForm1::halted);
+    QSignalSpy halted(scriptRun.get(), &TScriptRun::halted);
 
     std::string title, text;
     bool critical = false;
@@ -467,47 +493,47 @@ TEST_F(RealBoxes, AnUntestedIoFailureShowsItsBoxThenHalts) {
         EXPECT_EQ(halted.count(), 0) << "not before the user has read it";
         boxes[0]->button(QMessageBox::Ok)->click();
     });
-    emit form->Timer1->OnTimer();
+    emit scriptRun->pumpTimer().OnTimer();
     EXPECT_EQ(title, "Pimbrel");
     EXPECT_EQ(text, "File not found.");
     EXPECT_TRUE(critical);
     EXPECT_EQ(halted.count(), 1);
-    EXPECT_EQ(form->activity(), TForm1::TActivity::Halted);
-    const TTextStore& s = form->Memo1->store();
+    EXPECT_EQ(scriptRun->activity(), TScriptRun::TActivity::Halted);
+    const TTextStore& s = form->logView()->store();
     EXPECT_EQ(std::string(s.line(s.lineCount() - 1)), "Create MISSING\\NEW.TXT");
-    emit form->Timer1->OnTimer();
+    emit scriptRun->pumpTimer().OnTimer();
     EXPECT_EQ(std::string(s.line(s.lineCount() - 1)), "Create MISSING\\NEW.TXT");
 
     // "Run now" while the next run's box is open: the run after it is not
     // halted by it.
-    form->Runnow1->trigger();
-    form->Timer1->setEnabled(false);
+    form->runNowAction()->trigger();
+    scriptRun->pumpTimer().setEnabled(false);
     QTimer::singleShot(50, form.get(), [&] {
-        form->Runnow1->trigger();
-        form->Timer1->setEnabled(false);
+        form->runNowAction()->trigger();
+        scriptRun->pumpTimer().setEnabled(false);
         EXPECT_TRUE(openBoxes().empty()) << "the new run closes the old box";
     });
-    emit form->Timer1->OnTimer();
+    emit scriptRun->pumpTimer().OnTimer();
     EXPECT_EQ(halted.count(), 1);
-    EXPECT_TRUE(form->state().Ready) << "the new run goes on";
-    EXPECT_NE(form->activity(), TForm1::TActivity::Halted);
+    EXPECT_TRUE(scriptRun->state().Ready) << "the new run goes on";
+    EXPECT_NE(scriptRun->activity(), TScriptRun::TActivity::Halted);
 }
 
 // "Exit" while a question waits: the box closes and the program ends.
 TEST_F(RealBoxes, ExitWhileAQuestionIsOpenClosesItAndEnds) {
     show("ASK;go on?;THERE;\r\nLABEL;THERE;\r\n");
-    QSignalSpy closed(form.get(), &TForm1::closed);
+    QSignalSpy closed(scriptRun.get(), &TScriptRun::ended);
     std::size_t openBefore = 0;
     QTimer::singleShot(50, form.get(), [&] {
         openBefore = openBoxes().size();
-        form->Exit1->trigger();
+        form->exitAction()->trigger();
     });
-    emit form->Timer1->OnTimer();  // ASK: returns once the box is closed
+    emit scriptRun->pumpTimer().OnTimer();  // ASK: returns once the box is closed
     EXPECT_EQ(openBefore, 1u);
     EXPECT_TRUE(openBoxes().empty());
     ASSERT_EQ(closed.count(), 1);
     EXPECT_EQ(closed.at(0).at(0).toInt(), 0);
-    const TTextStore& s = form->Memo1->store();
+    const TTextStore& s = form->logView()->store();
     EXPECT_EQ(std::string(s.line(s.lineCount() - 1)), "Query: GO ON?") << "no answer was logged";
 }
 

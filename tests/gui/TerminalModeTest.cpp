@@ -53,6 +53,7 @@ protected:
     void TearDown() override {
         terminal.reset();
         form.reset();
+        scriptRun.reset();
         for (int fd : {in[0], in[1], out[0], out[1]})
             if (fd >= 0) ::close(fd);
     }
@@ -61,16 +62,20 @@ protected:
         std::ofstream(path, std::ios::binary) << bytes;
         input = std::make_unique<platform::TStdinLines>(in[0]);
         console = std::make_unique<platform::TConsoleDialogs>(*input);
-        form = std::make_unique<TForm1>(platform::TCommandLine{"/opt/pimbrel/pimbrel", {path}},
-                                        TRunnerServices{*console, env, clock, layer});
+        form.reset();
+        scriptRun =
+            std::make_unique<TScriptRun>(platform::TCommandLine{"/opt/pimbrel/pimbrel", {path}},
+                                         TRunnerServices{*console, env, clock, layer});
+        form = std::make_unique<TForm1>(*scriptRun);
         output = std::make_unique<platform::TOutputStream>(out[1]);
         prompts = std::make_unique<platform::TOutputStream>(out[1]);
-        terminal = std::make_unique<TTerminalMode>(*form, *input, *output, *prompts);
+        form->stopShowing();  // as the program does in the terminal
+        terminal = std::make_unique<TTerminalMode>(*scriptRun, *input, *output, *prompts);
         counter.watch(form.get());
         form->show();
-        form->Timer1->setEnabled(false);  // the lines are fed by hand
+        scriptRun->pumpTimer().setEnabled(false);  // the lines are fed by hand
     }
-    void tick() { emit form->Timer1->OnTimer(); }
+    void tick() { emit scriptRun->pumpTimer().OnTimer(); }
     std::string written() {
         std::string s;
         char buf[4096];
@@ -85,17 +90,17 @@ TEST_F(Terminal, TheLogGoesOutAndNothingIsPainted) {
     tick();
     tick();
     QTest::qWait(50);  // every timer and posted paint has had its turn
-    EXPECT_EQ(written(), "Pimbrel start...\n" + form->commandLine().ParamStr(1) + "\na\nb\n");
+    EXPECT_EQ(written(), "Pimbrel start...\n" + scriptRun->commandLine().ParamStr(1) + "\na\nb\n");
     EXPECT_EQ(counter.paints, 0);
 }
 
 TEST_F(Terminal, ALineOfInputClicksContinue) {
     start("PAUSE;\r\nSAY;after;\r\n");
     tick();
-    ASSERT_EQ(form->activity(), TForm1::TActivity::WaitingForClick);
+    ASSERT_EQ(scriptRun->activity(), TScriptRun::TActivity::WaitingForClick);
     ASSERT_EQ(::write(in[1], "\n", 1), 1);
-    for (int i = 0; i < 50 && form->state().Waiting; ++i) QTest::qWait(10);
-    EXPECT_FALSE(form->state().Waiting);
+    for (int i = 0; i < 50 && scriptRun->state().Waiting; ++i) QTest::qWait(10);
+    EXPECT_FALSE(scriptRun->state().Waiting);
     tick();
     EXPECT_EQ(logLines().back(), "after");
 }
@@ -109,8 +114,8 @@ TEST_F(Terminal, AfterARestartTheNextLineAnswersTheNewRunsQuestion) {
     for (int i = 0; i < 3; ++i) tick();
     ASSERT_EQ(logLines().back(), "Paused...");
     env.set("PHASE", "2");
-    form->Runnow1->trigger();
-    form->Timer1->setEnabled(false);
+    form->runNowAction()->trigger();
+    scriptRun->pumpTimer().setEnabled(false);
     QTimer::singleShot(30, [this] { ASSERT_EQ(::write(in[1], "y\n", 2), 2); });
     // Should the line go astray, the question gives up instead of hanging.
     QTimer::singleShot(3000, form.get(), [this] { console->abandon(); });

@@ -20,33 +20,35 @@ class Tray : public FormFixture {
 protected:
     void SetUp() override { makeForm({"/jobs/daily.pmb"}); }
     QAction* colour(const QString& caption) {
-        for (QAction* a : form->Icon1->actions())
+        for (QAction* a : form->iconMenu()->actions())
             if (a->text() == caption) return a;
         return nullptr;
     }
     bool shows(int image) const {
-        const qint64 key = form->Tray1->currentIcon().cacheKey();
-        return form->Tray1->ImageIndex() == image && form->windowIcon().cacheKey() == key &&
+        const qint64 key = form->trayIcon()->currentIcon().cacheKey();
+        return form->trayIcon()->ImageIndex() == image && form->windowIcon().cacheKey() == key &&
                QApplication::windowIcon().cacheKey() == key;
     }
 };
 
 TEST_F(Tray, TheMenuRunsAgainColoursAndExits) {
-    QList<QAction*> top = form->PopupMenu1->actions();
+    QList<QAction*> top = form->menu()->actions();
     ASSERT_EQ(top.size(), 3);
     EXPECT_EQ(top[0]->text(), "Run now");
     EXPECT_EQ(top[1]->text(), "Icon");
-    EXPECT_EQ(top[1]->menu(), form->Icon1);
+    EXPECT_EQ(top[1]->menu(), form->iconMenu());
     EXPECT_EQ(top[2]->text(), "Exit");
-    EXPECT_EQ(form->PopupMenu1->defaultAction(), nullptr);
+    EXPECT_EQ(form->menu()->defaultAction(), nullptr);
     QStringList captions;
-    for (QAction* a : form->Icon1->actions()) {
+    for (QAction* a : form->iconMenu()->actions()) {
         captions << a->text();
         EXPECT_FALSE(a->icon().isNull()) << a->text().toStdString();
     }
     EXPECT_EQ(captions, (QStringList{"Yellow", "Blue", "B/W", "Cyan", "Dark", "Gray", "Green",
                                      "Light", "Red", "Violet", "Normal"}));
     EXPECT_TRUE(shows(10)) << "the normal icon at the start";
+    ASSERT_EQ(form->iconImages().size(), 11u);
+    for (const QIcon& icon : form->iconImages()) EXPECT_FALSE(icon.pixmap(16, 16).isNull());
 }
 
 TEST_F(Tray, AColourReachesTheTrayTheWindowAndTheApplication) {
@@ -58,10 +60,10 @@ TEST_F(Tray, AColourReachesTheTrayTheWindowAndTheApplication) {
     colour("Violet")->trigger();
     EXPECT_TRUE(shows(9)) << "Violet is PINK";
     // The sizes tray hosts ask for, drawn, not scaled from 16 at paint time.
-    const QList<QSize> sizes = form->Tray1->currentIcon().availableSizes();
+    const QList<QSize> sizes = form->trayIcon()->currentIcon().availableSizes();
     for (int s : {16, 22, 24, 32}) EXPECT_TRUE(sizes.contains(QSize(s, s))) << s;
-    const QImage big = form->Tray1->currentIcon().pixmap(32, 32).toImage();
-    const QImage small = form->ImageList1[9].pixmap(16, 16).toImage();
+    const QImage big = form->trayIcon()->currentIcon().pixmap(32, 32).toImage();
+    const QImage small = form->iconImages()[9].pixmap(16, 16).toImage();
     EXPECT_EQ(big.pixel(2, 2), small.pixel(1, 1)) << "the same picture, pixel for pixel";
 }
 
@@ -71,8 +73,8 @@ TEST_F(Tray, RunNowFromTheMenuStartsARun) {
     std::ofstream(path, std::ios::binary) << "SAY;x;\r\n";
     makeForm({path});
     form->show();
-    form->Timer1->setEnabled(false);
-    form->PopupMenu1->actions()[0]->trigger();
+    scriptRun->pumpTimer().setEnabled(false);
+    form->menu()->actions()[0]->trigger();
     Lines all = logLines();
     EXPECT_EQ(std::count(all.begin(), all.end(), "Pimbrel start..."), 2);
 }
@@ -80,16 +82,16 @@ TEST_F(Tray, RunNowFromTheMenuStartsARun) {
 TEST_F(Tray, ADoubleClickHidesAndShowsOrMinimisesWithoutATray) {
     form->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
-    ASSERT_FALSE(form->Tray1->inTray()) << "offscreen has no notification area";
-    form->Tray1->activate(QSystemTrayIcon::DoubleClick);
+    ASSERT_FALSE(form->trayIcon()->inTray()) << "offscreen has no notification area";
+    form->trayIcon()->activate(QSystemTrayIcon::DoubleClick);
     QCoreApplication::processEvents();
     EXPECT_TRUE(form->isMinimized()) << "minimised where it would hide";
-    form->Tray1->activate(QSystemTrayIcon::DoubleClick);
+    form->trayIcon()->activate(QSystemTrayIcon::DoubleClick);
     QCoreApplication::processEvents();
     EXPECT_TRUE(form->isVisible());
     EXPECT_FALSE(form->isMinimized());
     // The menu still opens from the window itself.
-    EXPECT_EQ(form->Memo1->extraMenu(), form->PopupMenu1);
+    EXPECT_EQ(form->logView()->extraMenu(), form->menu());
 }
 
 }  // namespace

@@ -7,7 +7,7 @@
 
 #include "FakePaintControl.h"
 #include "colorlog/ColorPainter.h"
-#include "runner/Design.h"
+#include "runner/FormDesign.h"
 
 namespace {
 

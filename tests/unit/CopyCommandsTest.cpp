@@ -1,24 +1,21 @@
 // COPY and COPYNEW on the fake file system: what is compared, what is
 // skipped, failures in the middle, and what may happen while a long copy
 // runs.
-#include <QAction>
 #include <QCoreApplication>
-#include <QKeyEvent>
 #include <QMetaObject>
 #include <QSignalSpy>
 #include <QThread>
-#include <QWidget>
 #include <algorithm>
 
-#include "FormFixture.h"
+#include "RunFixture.h"
 
 namespace {
 
 using Lines = std::vector<std::string>;
 
-class CopyCommands : public FormFixture {
+class CopyCommands : public RunFixture {
 protected:
-    void SetUp() override { makeForm({"/jobs/daily.pmb"}); }
+    void SetUp() override { makeRun({"/jobs/daily.pmb"}); }
 
     // Long enough that the command's next step lets events in.
     static void waitForTheNextShow() { QThread::msleep(120); }
@@ -66,7 +63,7 @@ TEST_F(CopyCommands, CopiesWhenPackedTimeOrFullSizeDiffersOrWhenForced) {
         int error = 0;
         ASSERT_TRUE(files.stat(dir + "/dst/f.dat", target, error));
         EXPECT_EQ(target.size, c.updated ? c.sourceSize : c.targetSize);
-        EXPECT_TRUE(form->state().Ready);
+        EXPECT_TRUE(scriptRun->state().Ready);
     }
 }
 
@@ -106,56 +103,18 @@ TEST_F(CopyCommands, ExitTakesEffectBetweenTwoFiles) {
     for (const char* name : {"a", "b", "c"})
         ASSERT_TRUE(files.addFile(std::string("/src/") + name, name));
     ASSERT_TRUE(files.addFolder("/dst"));
-    QSignalSpy closed(form.get(), &TForm1::closed);
+    QSignalSpy closed(scriptRun.get(), &TScriptRun::ended);
     files.onCopy([&](const std::string& from) {
         if (from != "/src/b") return;
         // "Exit" from the menu arrives while b is being copied.
-        QMetaObject::invokeMethod(form->Exit1, &QAction::trigger, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            scriptRun.get(), [this] { scriptRun->exitWith(0); }, Qt::QueuedConnection);
         waitForTheNextShow();
     });
     Lines got = run("COPY;/src;/dst;*;");
     EXPECT_EQ(closed.count(), 1);
     EXPECT_EQ(got.back(), "New /SRC/b in /DST/") << "c is never started";
     EXPECT_EQ(files.made(), (Lines{"/dst/a", "/dst/b"})) << "b is copied whole";
-}
-
-TEST_F(CopyCommands, RunNowAndInputWaitUntilTheCommandReturns) {
-    for (const char* name : {"a", "b"})
-        ASSERT_TRUE(files.addFile(std::string("/src/") + name, name));
-    ASSERT_TRUE(files.addFolder("/dst"));
-    // Key presses that reach the log and another window, counted.
-    struct Counter : QObject {
-        int keys = 0;
-        bool eventFilter(QObject*, QEvent* e) override {
-            if (e->type() == QEvent::KeyPress) ++keys;
-            return false;
-        }
-    } inLog, inOther;
-    QWidget other;
-    form->Memo1->installEventFilter(&inLog);
-    other.installEventFilter(&inOther);
-    auto pressKeys = [&] {
-        for (QObject* target : {static_cast<QObject*>(form->Memo1), static_cast<QObject*>(&other)})
-            QCoreApplication::postEvent(
-                target, new QKeyEvent(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, "x"));
-    };
-    files.onCopy([&](const std::string& from) {
-        if (from != "/src/a") return;
-        QMetaObject::invokeMethod(form->Runnow1, &QAction::trigger, Qt::QueuedConnection);
-        pressKeys();
-        waitForTheNextShow();
-    });
-    Lines got = run("COPY;/src;/dst;*;");
-    EXPECT_EQ(got.back(), "New /SRC/b in /DST/") << "the command ran to its end";
-    EXPECT_FALSE(logged("Pimbrel start...")) << "no new run inside the command";
-    EXPECT_EQ(inLog.keys, 0) << "the log's input waits";
-    EXPECT_EQ(inOther.keys, 1) << "other windows (the tray's menu) still work";
-
-    QCoreApplication::processEvents();
-    EXPECT_TRUE(logged("Pimbrel start...")) << "the held \"Run now\" starts afterwards";
-    pressKeys();
-    QCoreApplication::processEvents();
-    EXPECT_EQ(inLog.keys, 1);
 }
 
 }  // namespace

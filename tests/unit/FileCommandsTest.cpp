@@ -3,20 +3,20 @@
 #include <QSignalSpy>
 #include <cerrno>
 
-#include "FormFixture.h"
+#include "RunFixture.h"
 
 namespace {
 
 using Lines = std::vector<std::string>;
 using Op = FakeFileSystem::Op;
 
-class FileCommands : public FormFixture {
+class FileCommands : public RunFixture {
 protected:
     void SetUp() override {
         int error = 0;
         ASSERT_TRUE(files.addFolder("/w"));
         ASSERT_TRUE(files.setCurrentFolder("/w", error));
-        makeForm({"/jobs/daily.pmb"});
+        makeRun({"/jobs/daily.pmb"});
     }
 };
 
@@ -27,7 +27,7 @@ TEST_F(FileCommands, FieldsAreUpperCasedBeforeExpansionButWritesKeepTheirCase) {
     EXPECT_EQ(run("WRITE;mixed case.log;hi %WHO%, bye;"),
               (Lines{"Write to mixed case.log: \"hi Mixed Case, bye\""}));
     EXPECT_EQ(files.contents("/w/Mixed Case.LOG"), "hi Mixed Case, bye\r\n");
-    EXPECT_TRUE(form->state().Ready);
+    EXPECT_TRUE(scriptRun->state().Ready);
 }
 
 TEST_F(FileCommands, UntestedFailuresShowTheirBoxAndHaltAtTheLine) {
@@ -55,8 +55,8 @@ TEST_F(FileCommands, UntestedFailuresShowTheirBoxAndHaltAtTheLine) {
         ASSERT_TRUE(files.setReadOnly("/w/LOCKED", true));
         ASSERT_TRUE(files.addFolder("/w/SUB"));
         if (c.error) files.failNext(c.op, c.error);
-        makeForm({"/jobs/daily.pmb"});
-        QSignalSpy halted(form.get(), &TForm1::halted);
+        makeRun({"/jobs/daily.pmb"});
+        QSignalSpy halted(scriptRun.get(), &TScriptRun::halted);
         const std::size_t boxes = dialogs.errorsShown().size();
 
         Lines got = run(c.line);
@@ -64,9 +64,9 @@ TEST_F(FileCommands, UntestedFailuresShowTheirBoxAndHaltAtTheLine) {
         EXPECT_EQ(got.back(), c.lastLine) << "no line after the command's own";
         ASSERT_EQ(dialogs.errorsShown().size(), boxes + 1);
         EXPECT_EQ(dialogs.errorsShown().back(), c.box);
-        EXPECT_FALSE(form->state().Ready);
+        EXPECT_FALSE(scriptRun->state().Ready);
         EXPECT_EQ(halted.count(), 1);
-        EXPECT_EQ(form->activity(), TForm1::TActivity::Halted);
+        EXPECT_EQ(scriptRun->activity(), TScriptRun::TActivity::Halted);
         EXPECT_EQ(files.contents("/w/log"), "old\r\n") << "a failed write adds nothing";
         EXPECT_EQ(files.contents("/w/LOCKED"), "kept");
     }
@@ -78,7 +78,7 @@ TEST_F(FileCommands, WriteThatCannotOpenLogsAndGoesOn) {
     for (const char* line : {"WRITE;missing;x;", "WRITE;;x;", "WRITE;dir;x;", "WRITE;fifo;x;"}) {
         std::string name = std::string(line).substr(6, std::string(line).find(';', 6) - 6);
         EXPECT_EQ(run(line), (Lines{"ERROR: Can not write to " + name})) << line;
-        EXPECT_TRUE(form->state().Ready);
+        EXPECT_TRUE(scriptRun->state().Ready);
     }
     EXPECT_TRUE(files.made().empty());
     EXPECT_TRUE(dialogs.errorsShown().empty());
@@ -158,7 +158,7 @@ TEST_F(FileCommands, FoldersAndTheCurrentFolder) {
     };
     for (const auto& c : cases) {
         EXPECT_EQ(run(c.line), c.log) << c.line;
-        EXPECT_TRUE(form->state().Ready);
+        EXPECT_TRUE(scriptRun->state().Ready);
     }
     EXPECT_EQ(files.made(), (Lines{"/w/NEW"}));
     EXPECT_EQ(files.removed(), (Lines{"/w/Empty"}));

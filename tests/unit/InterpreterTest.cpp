@@ -1,9 +1,8 @@
-// Operation on a form: line syntax, the command table, SAY, HELP, SHOW,
+// Operation on a run: line syntax, the command table, SAY, HELP, SHOW,
 // QUIT and SET.
 #include <QSignalSpy>
-#include <QToolButton>
 
-#include "FormFixture.h"
+#include "RunFixture.h"
 #include "platform/Clock.h"
 #include "platform/Environment.h"
 
@@ -11,9 +10,9 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-class Interpreter : public FormFixture {
+class Interpreter : public RunFixture {
 protected:
-    void SetUp() override { makeForm({"/jobs/daily.pmb"}); }
+    void SetUp() override { makeRun({"/jobs/daily.pmb"}); }
 };
 
 TEST_F(Interpreter, LineSyntax) {
@@ -40,7 +39,7 @@ TEST_F(Interpreter, LineSyntax) {
     };
     for (auto& c : cases) {
         EXPECT_EQ(run(c.line), c.want) << '"' << c.line << '"';
-        EXPECT_TRUE(form->state().Ready) << c.line;
+        EXPECT_TRUE(scriptRun->state().Ready) << c.line;
     }
 }
 
@@ -57,24 +56,23 @@ TEST_F(Interpreter, HelpListsTheCommandsWithTheDashInColumn31) {
 }
 
 TEST_F(Interpreter, ShowEndsTheJobAndOffersClose) {
-    QSignalSpy offered(form.get(), &TForm1::button1Offered);
+    QSignalSpy offered(scriptRun.get(), &TScriptRun::offerChanged);
     EXPECT_EQ(run("SHOW;"), (Lines{"Job canceled"}));
-    EXPECT_FALSE(form->state().Ready);
-    EXPECT_TRUE(form->state().Finished);
-    EXPECT_EQ(form->Button1->text(), "Close");
-    EXPECT_TRUE(form->Button1->isEnabled());
+    EXPECT_FALSE(scriptRun->state().Ready);
+    EXPECT_TRUE(scriptRun->state().Finished);
+    EXPECT_EQ(scriptRun->offer(), TClickOffer::Close);
     EXPECT_EQ(offered.count(), 1);
-    QSignalSpy closed(form.get(), &TForm1::closed);
-    form->Button1->click();
+    QSignalSpy closed(scriptRun.get(), &TScriptRun::ended);
+    scriptRun->clickAction();
     ASSERT_EQ(closed.count(), 1);
     EXPECT_EQ(closed.at(0).at(0).toInt(), 0);
 }
 
 TEST_F(Interpreter, QuitEndsTheProgram) {
-    QSignalSpy closed(form.get(), &TForm1::closed);
+    QSignalSpy closed(scriptRun.get(), &TScriptRun::ended);
     EXPECT_EQ(run("quit;"), (Lines{"Normal termination..."}));
-    EXPECT_FALSE(form->state().Ready);
-    EXPECT_TRUE(form->state().Finished);
+    EXPECT_FALSE(scriptRun->state().Ready);
+    EXPECT_TRUE(scriptRun->state().Finished);
     ASSERT_EQ(closed.count(), 1);
     EXPECT_EQ(closed.at(0).at(0).toInt(), 0);
 }
@@ -88,7 +86,7 @@ TEST_F(Interpreter, SetStoresUpperCasedUnexpandedContent) {
     // The store refuses the name; the line is still logged.
     EXPECT_EQ(run("SET;;value;"), (Lines{"Set =VALUE"}));
     EXPECT_EQ(run("SET;A=B;value;"), (Lines{"Set A=B=VALUE"}));
-    EXPECT_TRUE(form->state().Ready);
+    EXPECT_TRUE(scriptRun->state().Ready);
 }
 
 TEST_F(Interpreter, SetBuiltInValues) {
@@ -121,7 +119,7 @@ TEST_F(Interpreter, HomedirFallsBackToTheProgramsFolder) {
         {{"jobs/sub\\x.pmb"}, "jobs/sub\\"},
     };
     for (auto& c : cases) {
-        makeForm(c.args);
+        makeRun(c.args);
         run("SET;PIMBREL_HOME;_HOMEDIR;");
         EXPECT_EQ(env.get("PIMBREL_HOME"), c.want);
     }

@@ -1,22 +1,21 @@
-// RUNDOS on a form: the console block in the log, "Stop", and the waits that
+// RUNDOS on a run: the console block in the log, "Stop", and the waits that
 // a stopped or abandoned program must not end.
 #include <QAction>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QSignalSpy>
-#include <QToolButton>
 #include <algorithm>
 
-#include "FormFixture.h"
+#include "RunFixture.h"
 #include "console/GUI2Console.h"
 
 namespace {
 
 using Lines = std::vector<std::string>;
 
-class LaunchCommands : public FormFixture {
+class LaunchCommands : public RunFixture {
 protected:
-    void SetUp() override { makeForm({"/jobs/daily.pmb"}); }
+    void SetUp() override { makeRun({"/jobs/daily.pmb"}); }
 
     std::size_t count(const std::string& line) const {
         Lines all = logLines();
@@ -31,31 +30,31 @@ protected:
         return count(line) >= times;
     }
     void clickStop() {
-        ASSERT_EQ(form->Button1->text(), "Stop");
-        form->Button1->click();
+        ASSERT_EQ(scriptRun->offer(), TClickOffer::Stop);
+        scriptRun->clickAction();
     }
 };
 
 TEST_F(LaunchCommands, ABlockOpensWaitsAndClosesWithTheProgramsLines) {
     EXPECT_EQ(run("RUNDOS;echo;one two;"), (Lines{"Run DOS ECHO with ONE TWO", "<: DOS Console"}));
-    EXPECT_TRUE(form->state().Waiting);
-    EXPECT_EQ(form->activity(), TForm1::TActivity::RunningConsoleProgram);
+    EXPECT_TRUE(scriptRun->state().Waiting);
+    EXPECT_EQ(scriptRun->activity(), TScriptRun::TActivity::RunningConsoleProgram);
     ASSERT_TRUE(waitFor("DOS Console :>"));
     Lines all = logLines();
     EXPECT_EQ(Lines(all.end() - 2, all.end()), (Lines{"<: ONE TWO", "DOS Console :>"}));
-    EXPECT_FALSE(form->state().Waiting);
-    EXPECT_EQ(form->Button1->text(), "Stop") << "kept until it is clicked";
+    EXPECT_FALSE(scriptRun->state().Waiting);
+    EXPECT_EQ(scriptRun->offer(), TClickOffer::Stop) << "kept until it is clicked";
 }
 
 TEST_F(LaunchCommands, TheLateEndOfAStoppedProgramLeavesALaterPauseWaiting) {
     run("RUNDOS;sleep;30;");
     clickStop();
-    EXPECT_FALSE(form->state().Waiting);
+    EXPECT_FALSE(scriptRun->state().Waiting);
     // The next line, before the stopped worker has said anything more.
     run("PAUSE;");
     ASSERT_TRUE(waitFor("DOS Console :>"));
-    EXPECT_TRUE(form->state().Waiting) << "the pause waits for its own answer";
-    EXPECT_EQ(form->Button1->text(), "Continue");
+    EXPECT_TRUE(scriptRun->state().Waiting) << "the pause waits for its own answer";
+    EXPECT_EQ(scriptRun->offer(), TClickOffer::Continue);
 }
 
 TEST_F(LaunchCommands, ARundosRightAfterStopWaitsForTheStoppedProgramAndRuns) {
@@ -64,19 +63,19 @@ TEST_F(LaunchCommands, ARundosRightAfterStopWaitsForTheStoppedProgramAndRuns) {
     run("RUNDOS;echo;after;");
     ASSERT_TRUE(waitFor("DOS Console :>", 2));
     EXPECT_EQ(count("<: AFTER"), 1u) << "not skipped without a word";
-    EXPECT_FALSE(form->state().Waiting);
+    EXPECT_FALSE(scriptRun->state().Waiting);
 }
 
 TEST_F(LaunchCommands, ARestartStopsTheProgramOfTheRunBefore) {
     run("RUNDOS;sleep;30;");
-    form->Runnow1->trigger();  // the script is missing: the new run halts at once
+    scriptRun->runNow();  // the script is missing: the new run halts at once
     ASSERT_TRUE(waitFor("DOS Console :>")) << "stopped without a click";
     run("RUNDOS;echo;new run;");
     ASSERT_TRUE(waitFor("<: NEW RUN"));
 }
 
 TEST_F(LaunchCommands, ANormalEndWaitsForTheStoppedProgramsClosingLine) {
-    QSignalSpy closed(form.get(), &TForm1::closed);
+    QSignalSpy closed(scriptRun.get(), &TScriptRun::ended);
     run("RUNDOS;sleep;30;");
     clickStop();
     run("QUIT;");
@@ -85,9 +84,9 @@ TEST_F(LaunchCommands, ANormalEndWaitsForTheStoppedProgramsClosingLine) {
 }
 
 TEST_F(LaunchCommands, ExitDoesNotWait) {
-    QSignalSpy closed(form.get(), &TForm1::closed);
+    QSignalSpy closed(scriptRun.get(), &TScriptRun::ended);
     run("RUNDOS;sleep;30;");
-    form->Exit1->trigger();
+    scriptRun->exitWith(0);
     ASSERT_EQ(closed.count(), 1);
     EXPECT_EQ(logLines().back(), "<: DOS Console");
 }

@@ -1,4 +1,4 @@
-// The command line of the program.
+// The command line of the program, and when the terminal gets colours.
 #include <gtest/gtest.h>
 
 #include "app/Options.h"
@@ -35,6 +35,15 @@ TEST(Options, WrongCommandLines) {
              {"--colour"}, {"-x"}, {"--color=red"}, {"--color"}, {"--log"}, {"--log="}}) {
         EXPECT_FALSE(parse(args).error.empty()) << args[0];
     }
+}
+
+TEST(TerminalColors, WhenColoursAreWanted) {
+    EXPECT_TRUE(colorWanted(TColorChoice::Always, false, "1", "dumb"));
+    EXPECT_FALSE(colorWanted(TColorChoice::Never, true, "", "xterm"));
+    EXPECT_TRUE(colorWanted(TColorChoice::Auto, true, "", "xterm"));
+    EXPECT_FALSE(colorWanted(TColorChoice::Auto, false, "", "xterm"));
+    EXPECT_FALSE(colorWanted(TColorChoice::Auto, true, "1", "xterm"));  // NO_COLOR
+    EXPECT_FALSE(colorWanted(TColorChoice::Auto, true, "", "dumb"));
 }
 
 }  // namespace

@@ -3,8 +3,7 @@
 
 #include "platform/Clock.h"
 #include "platform/Environment.h"
-#include "runner/Commands.h"
-#include "runner/Unit1.h"
+#include "runner/script/ScriptText.h"
 
 namespace {
 
@@ -16,11 +15,11 @@ TEST(Upstr, OnlyAsciiLettersChange) {
 }
 
 TEST(Rpos, FindsTheLastOccurrence) {
-    EXPECT_EQ(TForm1::rpos("C:\\TOOLS\\RUN.EXE", '\\'), 9);
-    EXPECT_EQ(TForm1::rpos("/usr/bin/pimbrel", '/'), 9);
-    EXPECT_EQ(TForm1::rpos("abc", '/'), 0);
-    EXPECT_EQ(TForm1::rpos("", '/'), 0);
-    EXPECT_EQ(TForm1::rpos("aA", 'a'), 1);  // compared exactly
+    EXPECT_EQ(rpos("C:\\TOOLS\\RUN.EXE", '\\'), 9);
+    EXPECT_EQ(rpos("/usr/bin/pimbrel", '/'), 9);
+    EXPECT_EQ(rpos("abc", '/'), 0);
+    EXPECT_EQ(rpos("", '/'), 0);
+    EXPECT_EQ(rpos("aA", 'a'), 1);  // compared exactly
 }
 
 TEST(Vals, FollowsTheIntegerConversion) {
@@ -49,7 +48,7 @@ TEST(Vals, FollowsTheIntegerConversion) {
         {"-", 0},
         {"  ", 0},
     };
-    for (auto& c : cases) EXPECT_EQ(TForm1::vals(c.s), c.want) << '"' << c.s << '"';
+    for (auto& c : cases) EXPECT_EQ(vals(c.s), c.want) << '"' << c.s << '"';
 }
 
 class Expand : public ::testing::Test {

@@ -1,9 +1,8 @@
 // Log lines coloured for a terminal with the main window's six rules.
 #include <gtest/gtest.h>
 
-#include "app/Options.h"
 #include "colorlog/TerminalPainter.h"
-#include "runner/Design.h"
+#include "runner/FormDesign.h"
 
 namespace {
 
@@ -62,15 +61,6 @@ TEST(TerminalColors, NearestOfTheSixteen) {
         {clRed, 91},   {clWhite, 97},  {RGB(250, 10, 10), 91}, {RGB(0, 120, 130), 36},
     };
     for (auto& c : cases) EXPECT_EQ(TTerminalPainter::ansiCode(c.color), c.code) << c.color;
-}
-
-TEST(TerminalColors, WhenColoursAreWanted) {
-    EXPECT_TRUE(colorWanted(TColorChoice::Always, false, "1", "dumb"));
-    EXPECT_FALSE(colorWanted(TColorChoice::Never, true, "", "xterm"));
-    EXPECT_TRUE(colorWanted(TColorChoice::Auto, true, "", "xterm"));
-    EXPECT_FALSE(colorWanted(TColorChoice::Auto, false, "", "xterm"));
-    EXPECT_FALSE(colorWanted(TColorChoice::Auto, true, "1", "xterm"));  // NO_COLOR
-    EXPECT_FALSE(colorWanted(TColorChoice::Auto, true, "", "dumb"));
 }
 
 }  // namespace

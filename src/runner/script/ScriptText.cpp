@@ -1,11 +1,12 @@
-// Variables: upper-casing, %NAME% expansion, the date parts and SET.
+// The script's text routines: letter case, expansion, dates, numbers,
+// fields, labels.
+#include "runner/script/ScriptText.h"
+
 #include <algorithm>
 
 #include "platform/Ascii.h"
 #include "platform/Clock.h"
 #include "platform/Environment.h"
-#include "runner/Commands.h"
-#include "runner/Unit1.h"
 
 namespace {
 const char* const kWeekdays[] = {"sunday",   "monday", "tuesday", "wednesday",
@@ -104,30 +105,81 @@ std::string datepart(char L, bool Long, const platform::TClock& clock) {
     }
 }
 
-bool cmdSet(TForm1& Form, TScriptLine& Line) {
-    const platform::TClock& clock = Form.services().clock;
-    std::string Variable = upstr(cutField(Line.rest));
-    std::string Content = upstr(cutField(Line.rest));
-    // ORDER: each comparison sees Content after the earlier ones.
-    if (Content == "_DOW") Content = datepart('W', false, clock);
-    if (Content == "_M") Content = datepart('M', false, clock);
-    if (Content == "_D") Content = datepart('D', false, clock);
-    if (Content == "_Y") Content = datepart('Y', false, clock);
-    if (Content == "_MM") Content = datepart('M', true, clock);
-    if (Content == "_DD") Content = datepart('D', true, clock);
-    if (Content == "_YY") Content = datepart('Y', true, clock);
-    if (Content == "_HOMEDIR") {
-        const platform::TCommandLine& commandLine = Form.commandLine();
-        std::string arg = commandLine.ParamStr(1);
-        // The folder part ends at the last "/" or "\".
-        int cut = std::max(TForm1::rpos(arg, '/'), TForm1::rpos(arg, '\\'));
-        Content = arg.substr(0, std::size_t(cut));
-        if (Content.empty()) {
-            const std::string& self = commandLine.programPath;
-            Content = self.substr(0, std::size_t(TForm1::rpos(self, '/')));
-        }
+std::string cutField(std::string& rest) {
+    std::size_t semi = rest.find(';');
+    if (semi == std::string::npos) return {};
+    std::string field = rest.substr(0, semi);
+    rest.erase(0, semi + 1);
+    return field;
+}
+
+int rpos(const std::string& S, char C) {
+    std::size_t p = S.rfind(C);
+    return p == std::string::npos ? 0 : int(p + 1);
+}
+
+std::int32_t vals(const std::string& S) {
+    std::size_t i = 0;
+    while (i < S.size() && S[i] == ' ') ++i;
+    bool negative = false;
+    if (i < S.size() && (S[i] == '+' || S[i] == '-')) negative = S[i++] == '-';
+    bool hex = false;
+    if (i < S.size() && (S[i] == '$' || S[i] == 'x' || S[i] == 'X')) {
+        hex = true;
+        ++i;
+    } else if (i + 1 < S.size() && S[i] == '0' && (S[i + 1] == 'x' || S[i + 1] == 'X')) {
+        hex = true;
+        i += 2;
     }
-    Form.log("Set " + Variable + "=" + Content);
-    Form.services().environment.set(Variable, Content);
-    return true;
+    // Hexadecimal may use all 32 bits; decimal must fit the signed range.
+    const std::uint64_t limit = hex ? 0xFFFFFFFFull : (negative ? 0x80000000ull : 0x7FFFFFFFull);
+    std::uint64_t value = 0;
+    for (; i < S.size(); ++i) {
+        char c = S[i];
+        int digit;
+        if (c >= '0' && c <= '9')
+            digit = c - '0';
+        else if (hex && c >= 'a' && c <= 'f')
+            digit = c - 'a' + 10;
+        else if (hex && c >= 'A' && c <= 'F')
+            digit = c - 'A' + 10;
+        else
+            break;
+        std::uint64_t next = value * (hex ? 16 : 10) + std::uint64_t(digit);
+        if (next > limit) break;
+        value = next;
+    }
+    if (i < S.size()) return std::int32_t(std::uint32_t(value));  // stopped: no sign
+    std::uint32_t bits = std::uint32_t(value);
+    return std::int32_t(negative ? 0u - bits : bits);
+}
+
+std::string readField(std::string& rest, TFieldForm form,
+                      const platform::TEnvironment& environment) {
+    std::string field = cutField(rest);
+    switch (form) {
+        case TFieldForm::UpcasedExpanded:
+            return expand(upstr(std::move(field)), environment);
+        case TFieldForm::ExpandedOnly:
+            return expand(std::move(field), environment);
+        case TFieldForm::UpcasedOnly:
+            break;
+    }
+    return upstr(std::move(field));
+}
+
+// A LABEL line named `label`: its command word (before the first ";") and
+// its first field are compared upper-cased, the field not expanded. No
+// upper-cased copy is made: a jump compares every line of the script's head.
+bool isLabelLine(std::string_view line, std::string_view label) {
+    std::size_t semi = line.find(';');
+    if (semi == std::string_view::npos || !platform::upcasedEquals(line.substr(0, semi), "LABEL"))
+        return false;
+    std::size_t end = line.find(';', semi + 1);
+    if (end == std::string_view::npos) return false;  // no field: the name is empty
+    return platform::upcasedEquals(line.substr(semi + 1, end - semi - 1), label);
+}
+
+std::uint32_t repeatInterval(const std::string& minutes) {
+    return std::uint32_t(vals(minutes)) * 60000u;
 }

@@ -1,7 +1,7 @@
-// The main window's designed settings, read from resources/Form1.json.
+// The designed settings of the window and the run it shows, read from
+// resources/Form1.json (QtCore only: the run reads its timers' settings).
 #pragma once
 
-#include <QFont>
 #include <QJsonObject>
 #include <QString>
 
@@ -19,13 +19,10 @@ public:
     QString text(const char* component, const char* key) const;
     QStringList list(const char* component, const char* key) const;
     QList<QJsonObject> items(const char* component) const;  // its "items"
-    // The designed font at its pixel height; the nearest installed face
-    // stands in where the designed one is missing.
-    QFont font(const char* component) const;
+    QJsonObject object(const char* component) const;        // {} when there is none
     // Fills `rules` as loading a form does: settings and lines, unparsed.
     void loadColorRules(const char* component, TDrawRules& rules) const;
 
 private:
-    QJsonObject object(const char* component) const;
     QJsonObject root_;
 };

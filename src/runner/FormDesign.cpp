@@ -1,5 +1,5 @@
 // Reads the design data compiled in from resources/.
-#include "runner/Design.h"
+#include "runner/FormDesign.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -71,20 +71,6 @@ QList<QJsonObject> TFormDesign::items(const char* component) const {
     QList<QJsonObject> out;
     for (const QJsonValue& v : object(component).value("items").toArray()) out << v.toObject();
     return out;
-}
-
-QFont TFormDesign::font(const char* component) const {
-    QJsonObject f = object(component).value("font").toObject();
-    QFont font;
-    QStringList families{f.value("name").toString()};
-    if (f.contains("fallback")) families << f.value("fallback").toString();
-    font.setFamilies(families);
-    if (families.last() == "Monospace") font.setStyleHint(QFont::TypeWriter);
-    // A negative height is the character height in pixels.
-    int height = f.value("height").toInt(0);
-    if (height != 0) font.setPixelSize(height < 0 ? -height : height);
-    font.setUnderline(f.value("underline").toBool(false));
-    return font;
 }
 
 void TFormDesign::loadColorRules(const char* component, TDrawRules& rules) const {

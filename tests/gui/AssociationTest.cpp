@@ -35,7 +35,7 @@ protected:
         env.set("HOME", dir.path().toStdString());
         env.set("PATH", qEnvironmentVariable("PATH").toStdString());
     }
-    void click() { form->regbutt1->click(); }
+    void click() { form->associateButton()->click(); }
 
     // Every file under the temporary folder with its bytes and time.
     std::map<std::string, std::pair<std::string, std::int64_t>> snapshot() const {

@@ -1,0 +1,206 @@
+// TForm1: the components from the design, and what the window shows of its
+// run.
+#include "runner/Form1.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QContextMenuEvent>
+#include <QJsonArray>
+#include <QLabel>
+#include <QMenu>
+#include <QPixmap>
+#include <QPointer>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "colorlog/ColMemo.h"
+#include "platform/Association.h"
+#include "platform/Dialogs.h"
+#include "platform/Panel.h"
+#include "platform/Screen.h"
+#include "runner/DesignedFont.h"
+#include "runner/FormDesign.h"
+#include "runner/InputHold.h"
+#include "runner/ScriptRun.h"
+
+namespace {
+void setFontColor(QWidget* w, TColor color) {
+    QPalette pal = w->palette();
+    pal.setColor(QPalette::ButtonText, toQColor(color));
+    pal.setColor(QPalette::WindowText, toQColor(color));
+    w->setPalette(pal);
+}
+}  // namespace
+
+TForm1::TForm1(TScriptRun& run, QWidget* parent) : QWidget(parent), run_(run) {
+    buildComponents();
+    QRect screen = platform::screenGeometry();
+    resize(screen.width() / 2, screen.height() / 2);
+    // Centred on the desktop, as the designed position asks.
+    move(screen.x() + (screen.width() - width()) / 2,
+         screen.y() + (screen.height() - height()) / 2);
+
+    // The run may outlive its window.
+    run_.addLogSink([view = QPointer<TColorMemo>(logView_)](std::string_view line) {
+        if (view) view->appendLine(line);
+    });
+    connect(&run_, &TScriptRun::offerChanged, this, &TForm1::showOffer);
+    connect(&run_, &TScriptRun::iconChanged, this, &TForm1::showIcon);
+    connect(&run_, &TScriptRun::repeatWaitStarted, trayIcon_,
+            &platform::TabfTrayIcon::HideApplication);
+    connect(&run_, &TScriptRun::runNowStarting, trayIcon_,
+            &platform::TabfTrayIcon::ShowApplication);
+    connect(&run_, &TScriptRun::associationOffered, associateButton_,
+            [this] { associateButton_->setVisible(true); });
+    connect(&run_, &TScriptRun::holdingInput, this, &TForm1::holdInput);
+    connect(&run_, &TScriptRun::ended, this, &QWidget::close);
+}
+
+TForm1::~TForm1() = default;
+
+void TForm1::buildComponents() {
+    const TFormDesign& d = TFormDesign::instance();
+    setObjectName("Form1");
+    setWindowTitle(d.text("Form1", "caption"));
+    setFont(designedFont("Form1"));
+    setWindowIcon(QIcon(d.text("Image1", "picture")));
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    logView_ = new TColorMemo(this);
+    logView_->setObjectName("Memo1");
+    logView_->setFont(designedFont("Memo1"));
+    logView_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    logView_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    d.loadColorRules("Memo1", logView_->ColorRules());
+    layout->addWidget(logView_, 1);
+
+    panel_ = new platform::TPanel(this);
+    panel_->setObjectName("Panel1");
+    panel_->setFixedHeight(d.integer("Panel1", "height"));
+    layout->addWidget(panel_);
+
+    actionButton_ = new QToolButton(panel_);
+    actionButton_->setObjectName("Button1");
+    actionButton_->setAutoRaise(d.flag("Button1", "flat"));
+    actionButton_->setGeometry(d.integer("Button1", "left"), d.integer("Button1", "top"),
+                               d.integer("Button1", "width"), d.integer("Button1", "height"));
+    actionButton_->setCursor(Qt::PointingHandCursor);
+    QFont buttonFont = font();
+    buttonFont.setUnderline(true);
+    actionButton_->setFont(buttonFont);
+    setFontColor(actionButton_, clNavy);
+    actionButton_->setText(d.text("Button1", "caption"));
+    actionButton_->setEnabled(d.flag("Button1", "enabled"));
+    connect(actionButton_, &QToolButton::clicked, &run_, &TScriptRun::clickAction);
+    // Red while pressed, navy again when let go.
+    connect(actionButton_, &QToolButton::pressed, this,
+            [this] { setFontColor(actionButton_, RGB(255, 0, 0)); });
+    connect(actionButton_, &QToolButton::released, this,
+            [this] { setFontColor(actionButton_, RGB(0, 0, 128)); });
+
+    associateButton_ = new QPushButton(d.text("regbutt1", "caption"), panel_);
+    associateButton_->setObjectName("regbutt1");
+    associateButton_->setGeometry(d.integer("regbutt1", "left"), d.integer("regbutt1", "top"),
+                                  d.integer("regbutt1", "width"), d.integer("regbutt1", "height"));
+    associateButton_->setVisible(d.flag("regbutt1", "visible"));
+    connect(associateButton_, &QPushButton::clicked, this, &TForm1::associateScripts);
+
+    picture_ = new QLabel(panel_);
+    picture_->setObjectName("Image1");
+    picture_->setFixedSize(d.integer("Image1", "width"), d.integer("Image1", "height"));
+    picture_->setPixmap(QPixmap(d.text("Image1", "picture")));
+    picture_->setAlignment(Qt::AlignCenter);
+    panel_->alignRight(picture_);
+
+    menu_ = new QMenu(this);
+    menu_->setObjectName("PopupMenu1");
+    runNowAction_ = menu_->addAction("Run now");
+    runNowAction_->setObjectName("Runnow1");
+    iconMenu_ = menu_->addMenu("Icon");
+    iconMenu_->setObjectName("Icon1");
+    buildIconMenu();
+    exitAction_ = menu_->addAction("Exit");
+    exitAction_->setObjectName("Exit1");
+    connect(runNowAction_, &QAction::triggered, &run_, &TScriptRun::runNow);
+    connect(exitAction_, &QAction::triggered, &run_, [this] { run_.exitWith(0); });
+    logView_->setExtraMenu(menu_);
+
+    trayIcon_ = new platform::TabfTrayIcon(this, this);
+    trayIcon_->setObjectName("Tray1");
+    trayIcon_->setHint(d.text("Tray1", "hint"));
+    trayIcon_->setImages(&iconImages_);
+    trayIcon_->setImageIndex(run_.iconIndex());
+    trayIcon_->setMinimizeToTray(d.flag("Tray1", "minimizeToTray"));
+    trayIcon_->setPopupMenu(menu_);
+    trayIcon_->setVisible(d.flag("Tray1", "visible"));
+    showIcon(run_.iconIndex());
+}
+
+void TForm1::buildIconMenu() {
+    const TFormDesign& d = TFormDesign::instance();
+    for (const QString& path : d.list("ImageList1", "images")) iconImages_.emplace_back(path);
+    for (const QJsonObject& item : d.items("Icon1")) {
+        int index = item.value("imageIndex").toInt();
+        QAction* a = iconMenu_->addAction(item.value("caption").toString());
+        a->setObjectName(item.value("name").toString());
+        a->setData(index);
+        if (index >= 0 && std::size_t(index) < iconImages_.size())
+            a->setIcon(iconImages_[std::size_t(index)]);
+        connect(a, &QAction::triggered, this, [this, index] { run_.setIcon(index); });
+    }
+}
+
+void TForm1::showOffer() {
+    const TClickOffer offer = run_.offer();
+    actionButton_->setText(clickCaption(offer));
+    actionButton_->setEnabled(offer != TClickOffer::None);
+}
+
+void TForm1::showIcon(int imageIndex) {
+    // The window and the application take the icon's picture too.
+    trayIcon_->setImageIndex(imageIndex);
+    QIcon icon = trayIcon_->currentIcon();
+    setWindowIcon(icon);
+    QApplication::setWindowIcon(icon);
+}
+
+void TForm1::associateScripts() {
+    // Per user, where the old program wrote the machine's registry: no
+    // right beyond the user's own is needed, and nothing is logged.
+    const TRunnerServices& services = run_.services();
+    std::string error;
+    if (!platform::associateScripts(run_.commandLine().programPath, services.environment, error))
+        services.dialogs.errorBox(error, "Pimbrel");
+}
+
+void TForm1::holdInput(bool held) {
+    if (held)
+        inputHold_ = std::make_unique<TInputHold>(*this);
+    else
+        inputHold_.reset();
+}
+
+void TForm1::stopShowing() {
+    setUpdatesEnabled(false);
+    logView_->setViewShown(false);
+}
+
+void TForm1::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    run_.start();
+}
+
+void TForm1::closeEvent(QCloseEvent* event) {
+    event->accept();
+    // Closed by the user, not by the run's end: that is "Exit".
+    run_.exitWith(0);
+}
+
+void TForm1::contextMenuEvent(QContextMenuEvent* event) {
+    menu_->popup(event->globalPos());
+}

@@ -1,0 +1,73 @@
+// TForm1: the window that shows a run. It builds its components from the
+// design, draws what the run offers (the action button, the icon, the
+// association button) and hands the user's clicks and menu items to the run.
+#pragma once
+
+#include <QWidget>
+#include <memory>
+
+#include "platform/Tray.h"
+
+class QAction;
+class QLabel;
+class QMenu;
+class QPushButton;
+class QToolButton;
+class TColorMemo;
+class TInputHold;
+class TScriptRun;
+
+namespace platform {
+class TPanel;
+}  // namespace platform
+
+class TForm1 : public QWidget {
+    Q_OBJECT
+public:
+    explicit TForm1(TScriptRun& run, QWidget* parent = nullptr);
+    ~TForm1() override;
+
+    TScriptRun& run() const { return run_; }
+    // Nobody sees the window (the terminal shows the run): it is neither
+    // laid out nor painted, and the log keeps its lines without a view.
+    void stopShowing();
+
+    TColorMemo* logView() const { return logView_; }
+    platform::TPanel* panel() const { return panel_; }
+    QToolButton* actionButton() const { return actionButton_; }
+    QLabel* picture() const { return picture_; }
+    QPushButton* associateButton() const { return associateButton_; }
+    QMenu* menu() const { return menu_; }
+    QAction* runNowAction() const { return runNowAction_; }
+    QMenu* iconMenu() const { return iconMenu_; }
+    QAction* exitAction() const { return exitAction_; }
+    const platform::TImageList& iconImages() const { return iconImages_; }
+    platform::TabfTrayIcon* trayIcon() const { return trayIcon_; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+
+private:
+    void buildComponents();
+    void buildIconMenu();
+    void showOffer();
+    void showIcon(int imageIndex);
+    void associateScripts();
+    void holdInput(bool held);
+
+    TScriptRun& run_;
+    TColorMemo* logView_;
+    platform::TPanel* panel_;
+    QToolButton* actionButton_;
+    QLabel* picture_;
+    QPushButton* associateButton_;
+    QMenu* menu_;
+    QAction* runNowAction_;
+    QMenu* iconMenu_;
+    QAction* exitAction_;
+    platform::TImageList iconImages_;
+    platform::TabfTrayIcon* trayIcon_;
+    std::unique_ptr<TInputHold> inputHold_;  // while a long command runs
+};

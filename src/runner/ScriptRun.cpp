@@ -1,0 +1,346 @@
+// A run: its start, the line pump, the action button's offers, halts and
+// ends, the console block, and running the script again.
+#include "runner/ScriptRun.h"
+
+#include <QCoreApplication>
+#include <QMetaObject>
+
+#include "console/GUI2Console.h"
+#include "platform/Dialogs.h"
+#include "platform/Errors.h"
+#include "platform/FileLayer.h"
+#include "platform/Timer.h"
+#include "runner/Commands.h"
+#include "runner/FormDesign.h"
+
+const char* clickCaption(TClickOffer offer) {
+    switch (offer) {
+        case TClickOffer::Continue:
+            return "Continue";
+        case TClickOffer::Close:
+            return "Close";
+        case TClickOffer::Ok:
+            return "Ok";
+        case TClickOffer::Stop:
+            return "Stop";
+        case TClickOffer::None:
+            break;
+    }
+    return "";
+}
+
+std::string TRunContext::field(TScriptLine& line, TFieldForm form) const {
+    return readField(line.rest, form, services().environment);
+}
+
+TScriptRun::TScriptRun(platform::TCommandLine commandLine, TRunnerServices services,
+                       QObject* parent)
+    : QObject(parent),
+      commandLine_(std::move(commandLine)),
+      services_(services),
+      pumpTimer_(std::make_unique<platform::TTimer>()),
+      repeatTimer_(std::make_unique<platform::TTimer>()),
+      console_(std::make_unique<TGUI2Console>()) {
+    const TFormDesign& d = TFormDesign::instance();
+    pumpTimer_->setObjectName("Timer1");
+    pumpTimer_->setInterval(std::uint32_t(d.integer("Timer1", "interval")));
+    pumpTimer_->setEnabled(d.flag("Timer1", "enabled"));
+    connect(pumpTimer_.get(), &platform::TTimer::OnTimer, this, &TScriptRun::pumpTick);
+
+    repeatTimer_->setObjectName("Timer2");
+    repeatTimer_->setEnabled(d.flag("Timer2", "enabled"));
+    connect(repeatTimer_.get(), &platform::TTimer::OnTimer, this, &TScriptRun::runNow);
+
+    console_->setObjectName("Console1");
+    console_->AppType = TAppType::atDontCare;
+    console_->AutoTerminate = false;
+    console_->PipeSize = TPipeSize::ps256k;
+    console_->BufferSize = TBufferSize::bs1k;
+    console_->TimeOutDelay = 50;
+    console_->Priority = TThreadPriority::tpNormal;
+    console_->OnLine = [this](TGUI2Console&, const std::string& line) { consoleLine(line); };
+
+    iconIndex_ = d.integer("Tray1", "imageIndex");
+    state_.StartPending = true;
+    scriptPath_ = services_.files.anchored(commandLine_.ParamCount() > 0 ? commandLine_.ParamStr(1)
+                                                                         : defaultScript());
+}
+
+TScriptRun::~TScriptRun() = default;
+
+void TScriptRun::log(std::string_view text) {
+    for (auto& sink : logSinks_) sink(text);
+}
+
+void TScriptRun::addLogSink(std::function<void(std::string_view)> sink) {
+    logSinks_.push_back(std::move(sink));
+}
+
+TScriptRun::TActivity TScriptRun::activity() const {
+    if (ended_) return TActivity::Ended;
+    // "Stop" stays offered after its program has ended: what counts is
+    // whether a block still holds the pump.
+    if (offer_ == TClickOffer::Stop && waitingBlock_ != 0) return TActivity::RunningConsoleProgram;
+    if (offer_ == TClickOffer::Continue || offer_ == TClickOffer::Close ||
+        offer_ == TClickOffer::Ok)
+        return TActivity::WaitingForClick;
+    if (halted_) return TActivity::Halted;
+    if (pumpTimer_->Enabled()) return TActivity::Running;
+    if (repeatTimer_->Enabled()) return TActivity::WaitingForRepeat;
+    return TActivity::Idle;
+}
+
+void TScriptRun::start() {
+    if (repeatTimer_->Enabled() || !state_.StartPending) return;
+    state_.StartPending = false;
+    beginRun();
+    log("Pimbrel start...");
+    std::string name = commandLine_.ParamStr(1);
+    log(name);
+    if (commandLine_.ParamCount() == 0) {
+        log("ERROR: There are no parameters found");
+        name = defaultScript();
+        log("Try to find " + name);
+    }
+    if (name == "/?") {
+        log("Quick help:");
+        logQuickHelp(*this);
+        log("Have a nice job!");
+        offerClick(TClickOffer::Ok);
+        state_.Ready = true;
+        state_.Finished = false;
+        state_.Waiting = false;
+        return;
+    }
+    // The file named at the start, wherever GOTODIR has gone since; its
+    // letter case is looked up again, as the file may be new.
+    if (!state_.ScriptFile.open(services_.files.resolve(scriptPath_))) {
+        const std::string& self = commandLine_.programPath;
+        log("ERROR: Can not find " + name);
+        log("NOTE: Type \"" + self.substr(std::size_t(rpos(self, '/'))) +
+            " /?\" for the quick help");
+        log("Script halt");
+        if (commandLine_.ParamCount() == 0) emit associationOffered();
+        halted_ = true;
+        emit halted();
+        return;
+    }
+    noteLfLineEnds();
+    pumpTimer_->setEnabled(true);
+    state_.Ready = true;
+    state_.Finished = false;
+    state_.Waiting = false;
+}
+
+std::string TScriptRun::defaultScript() const {
+    // Beside the program: its path with ".pmb" in place of its extension,
+    // or appended when it has none.
+    const std::string& self = commandLine_.programPath;
+    int slash = rpos(self, '/');
+    int dot = rpos(self, '.');
+    return (dot > slash ? self.substr(0, std::size_t(dot - 1)) : self) + ".pmb";
+}
+
+void TScriptRun::beginRun() {
+    ++runId_;
+    halted_ = false;
+    // The program of the run before would run on into this one.
+    if (console_->Running()) stopConsole();
+    // A question of the run before is void: its box closes now, and the
+    // user's next answer belongs to this run.
+    services_.dialogs.abandon();
+    emit runStarted();
+}
+
+void TScriptRun::noteLfLineEnds() {
+    // A line ends at CR only; a script saved with LF alone would run as one
+    // line without a word.
+    try {
+        const std::string first = state_.ScriptFile.readLine();
+        state_.ScriptFile.rewind();
+        if (first.find('\n') != std::string::npos)
+            log("NOTE: Lines of this script end in LF alone; Pimbrel ends a line at CR (save it "
+                "with CR LF line ends)");
+    } catch (const platform::EInOutError&) {
+        // The pump's first read meets the same failure and halts the run.
+    }
+}
+
+void TScriptRun::pumpTick() {
+    try {
+        auto mayRun = [this] {
+            return state_.Ready && !state_.Finished && !state_.Waiting &&
+                   state_.ScriptFile.isOpen();
+        };
+        if (mayRun() && !state_.ScriptFile.eof()) Operation(state_.ScriptFile.readLine());
+        if (mayRun() && state_.ScriptFile.eof()) {
+            state_.ScriptFile.close();
+            if (repeatTimer_->Enabled()) {
+                pumpTimer_->setEnabled(false);
+                emit repeatWaitStarted();
+            } else {
+                closeWith(0);
+            }
+        }
+    } catch (const platform::EInOutError& e) {
+        // The script (or a file a command did not test) failed under us:
+        // say so and halt, as any run that cannot go on.
+        log(std::string("ERROR: ") + e.what());
+        haltRun();
+    }
+}
+
+void TScriptRun::Operation(std::string Line) {
+    state_.Ready = false;
+    if (Line.empty() || Line[0] == '*') {
+        state_.Ready = true;
+        return;
+    }
+    TScriptLine line;
+    line.rest = std::move(Line);
+    line.word = upstr(cutField(line.rest));
+    bool handled = false;
+    const TRunWatch watch(*this);
+    for (const TCommand& c : commandTable()) {
+        if (line.word != c.name) continue;
+        handled = true;
+        if (!c.run(*this, line)) return;
+        // A modal box let "Run now", the repeat or "Exit" in: this line
+        // belongs to a run that is gone.
+        if (!watch.stillCurrent()) return;
+    }
+    if (!handled) log("ERROR: Unknown command " + line.word + "(" + line.rest + ")");
+    state_.Ready = true;
+}
+
+void TScriptRun::offerClick(TClickOffer offer) {
+    offer_ = offer;
+    emit offerChanged();
+}
+
+void TScriptRun::clickAction() {
+    if (offer_ == TClickOffer::None) return;  // nothing is offered: no click
+    if (offer_ == TClickOffer::Stop) stopConsole();
+    state_.Waiting = false;
+    if (state_.Finished) {
+        state_.ScriptFile.close();
+        closeWith(0);
+        return;
+    }
+    if (commandLine_.ParamStr(1) == "/?") {
+        closeWith(0);
+        return;
+    }
+    offerClick(TClickOffer::None);
+}
+
+void TScriptRun::haltRun() {
+    state_.Ready = false;
+    halted_ = true;
+    log("Script halt");
+    emit halted();
+}
+
+void TScriptRun::haltOnIoError(int error) {
+    const TRunWatch watch(*this);
+    services_.dialogs.errorBox(platform::ioErrorText(error), "Pimbrel");
+    // "Run now", the repeat or "Exit" came while the box was open: the run
+    // this error belonged to is gone.
+    if (!watch.stillCurrent()) return;
+    state_.Ready = false;
+    halted_ = true;
+    emit halted();
+}
+
+void TScriptRun::closeWith(int exitCode) {
+    // The log never ends inside an open block: a program stopped earlier
+    // still writes its closing line.
+    if (!ended_) console_->WaitForEnd();
+    exitWith(exitCode);
+}
+
+void TScriptRun::exitWith(int exitCode) {
+    if (ended_) return;
+    ended_ = true;
+    exitCode_ = exitCode;
+    ++runId_;
+    // A box left open would hold the program until it is answered.
+    services_.dialogs.abandon();
+    pumpTimer_->setEnabled(false);
+    repeatTimer_->setEnabled(false);
+    emit ended(exitCode);
+}
+
+void TScriptRun::scheduleRepeat(std::uint32_t interval) {
+    repeatTimer_->setInterval(interval);
+    repeatTimer_->setEnabled(true);
+}
+
+void TScriptRun::setIcon(int imageIndex) {
+    iconIndex_ = imageIndex;
+    emit iconChanged(imageIndex);
+}
+
+void TScriptRun::startConsoleBlock(const std::string& command) {
+    console_->Command = command;
+    log("<: DOS Console");
+    const unsigned block = ++consoleBlocks_;
+    // Each block's end knows which block it closes: only the one that holds
+    // the wait may end it.
+    console_->OnDone = [this, block](TGUI2Console&) { consoleDone(block); };
+    waitingBlock_ = block;
+    console_->Start();
+    state_.Waiting = true;
+    offerClick(TClickOffer::Stop);
+}
+
+void TScriptRun::consoleLine(const std::string& line) {
+    log("<: " + line);
+}
+
+void TScriptRun::consoleDone(unsigned block) {
+    if (block == waitingBlock_) {
+        state_.Waiting = false;
+        waitingBlock_ = 0;
+    }
+    log("DOS Console :>");
+}
+
+void TScriptRun::stopConsole() {
+    console_->Stop();
+    waitingBlock_ = 0;
+}
+
+void TScriptRun::runNow() {
+    if (runNowHeld_) {
+        runNowWaiting_ = true;
+        return;
+    }
+    emit runNowStarting();
+    repeatTimer_->setEnabled(false);
+    state_.StartPending = true;
+    start();
+}
+
+void TScriptRun::holdRunNow(bool hold) {
+    if (hold) {
+        runNowHeld_ = true;
+        emit holdingInput(true);
+        return;
+    }
+    emit holdingInput(false);
+    runNowHeld_ = false;
+    if (!runNowWaiting_) return;
+    runNowWaiting_ = false;
+    // After the line that held it has returned, not inside it.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (!ended_) runNow();
+        },
+        Qt::QueuedConnection);
+}
+
+void TScriptRun::letEventsIn() {
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+}

@@ -1,0 +1,139 @@
+// TScriptRun: a script carried out line by line, and everything that lasts
+// from one line to the next: the pump and repeat timers, the console block,
+// halts and ends, what the action button offers, the icon's picture. QtCore
+// only: a window shows a run, it does not hold one.
+#pragma once
+
+#include <QObject>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/CommandLine.h"
+#include "runner/RunContext.h"
+
+class TGUI2Console;
+
+namespace platform {
+class TTimer;
+}  // namespace platform
+
+class TScriptRun : public QObject, public TRunContext {
+    Q_OBJECT
+public:
+    // What the run is doing, for the terminal and the signals that act on it.
+    enum class TActivity {
+        Idle,                   // made, not yet started
+        Running,                // the pump feeds the script line by line
+        WaitingForClick,        // "Continue", "Close" or "Ok" is offered
+        RunningConsoleProgram,  // a console block holds the pump; "Stop" ends it
+        Halted,                 // nothing runs until "Run now" or the repeat
+        WaitingForRepeat,       // the script ended with a repeat pending
+        Ended,                  // the program ends
+    };
+
+    TScriptRun(platform::TCommandLine commandLine, TRunnerServices services,
+               QObject* parent = nullptr);
+    ~TScriptRun() override;
+    TScriptRun(const TScriptRun&) = delete;
+    TScriptRun& operator=(const TScriptRun&) = delete;
+
+    // The first start, once the user can see the log: nothing when it has
+    // started before or a repeat is waiting.
+    void start();
+    // "Run now": the script again from its first line.
+    void runNow();
+    // The user clicked what the action button offers.
+    void clickAction();
+    // "Exit" and the signals: the run ends at once with this status.
+    void exitWith(int exitCode);
+
+    // Carries out one script line (without its line end).
+    void Operation(std::string Line);
+
+    // Every logged line is handed to each sink, in the order they were added.
+    void addLogSink(std::function<void(std::string_view)> sink);
+
+    TActivity activity() const;
+    TClickOffer offer() const { return offer_; }
+    int iconIndex() const { return iconIndex_; }
+    bool hasEnded() const { return ended_; }
+    int exitCode() const { return exitCode_; }
+    platform::TTimer& pumpTimer() { return *pumpTimer_; }
+    platform::TTimer& repeatTimer() { return *repeatTimer_; }
+    TGUI2Console& console() { return *console_; }
+
+    // What a command may ask (TRunContext).
+    const TRunnerServices& services() const override { return services_; }
+    const platform::TCommandLine& commandLine() const override { return commandLine_; }
+    TRunState& state() override { return state_; }
+    const TRunState& state() const { return state_; }
+    void log(std::string_view text) override;
+    unsigned runId() const override { return runId_; }
+    void offerClick(TClickOffer offer) override;
+    void haltRun() override;
+    void haltOnIoError(int error) override;
+    void closeWith(int exitCode) override;
+    void scheduleRepeat(std::uint32_t interval) override;
+    void setIcon(int imageIndex) override;
+    void startConsoleBlock(const std::string& command) override;
+    void holdRunNow(bool hold) override;
+    void letEventsIn() override;
+
+signals:
+    // A run started: boxes and clicks of an earlier run are void.
+    void runStarted();
+    // The run stopped for good: nothing runs until "Run now" or the repeat.
+    void halted();
+    // The action button offers something else now (see offer()).
+    void offerChanged();
+    // The icon in the notification area shows another picture.
+    void iconChanged(int imageIndex);
+    // The script ended with a repeat pending: the run waits out of sight.
+    void repeatWaitStarted();
+    // "Run now" or the repeat: the run comes back into sight.
+    void runNowStarting();
+    // The default script is missing: the user may associate scripts with
+    // this program.
+    void associationOffered();
+    // A long command holds the user's input to the window, or lets it go.
+    void holdingInput(bool held);
+    // The run is over; the program ends with `exitCode`.
+    void ended(int exitCode);
+
+private:
+    void pumpTick();
+    void beginRun();
+    std::string defaultScript() const;
+    // Tells the user once per run that the script's lines end in LF alone.
+    void noteLfLineEnds();
+    void consoleLine(const std::string& line);
+    void consoleDone(unsigned block);
+    // The running console program is stopped, and its block no longer holds
+    // the wait: its closing line still comes.
+    void stopConsole();
+
+    platform::TCommandLine commandLine_;
+    TRunnerServices services_;
+    TRunState state_;
+    // The script as named at the start, made absolute then: every run opens
+    // this file.
+    std::string scriptPath_;
+    std::vector<std::function<void(std::string_view)>> logSinks_;
+    TClickOffer offer_ = TClickOffer::None;
+    int iconIndex_ = 0;
+    int exitCode_ = 0;
+    bool ended_ = false;
+    bool halted_ = false;
+    bool runNowHeld_ = false;
+    bool runNowWaiting_ = false;
+    unsigned consoleBlocks_ = 0;  // RUNDOS blocks opened so far
+    unsigned waitingBlock_ = 0;   // the block whose end ends Waiting; 0 for none
+    unsigned runId_ = 0;
+    std::unique_ptr<platform::TTimer> pumpTimer_;
+    std::unique_ptr<platform::TTimer> repeatTimer_;
+    // Last, so that it goes first: its worker's last calls reach a whole run.
+    std::unique_ptr<TGUI2Console> console_;
+};

@@ -1,0 +1,70 @@
+// A long command in the window: "Run now" waits until the line returns,
+// the user's input to the window waits too, other windows still take theirs.
+#include <QAction>
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QMetaObject>
+#include <QThread>
+#include <QWidget>
+#include <algorithm>
+
+#include "FormFixture.h"
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+class LongCommand : public FormFixture {
+protected:
+    void SetUp() override { makeForm({"/jobs/daily.pmb"}); }
+
+    // Long enough that the command's next step lets events in.
+    static void waitForTheNextShow() { QThread::msleep(120); }
+
+    bool logged(const std::string& line) const {
+        Lines all = logLines();
+        return std::find(all.begin(), all.end(), line) != all.end();
+    }
+};
+
+TEST_F(LongCommand, RunNowAndInputWaitUntilTheCommandReturns) {
+    for (const char* name : {"a", "b"})
+        ASSERT_TRUE(files.addFile(std::string("/src/") + name, name));
+    ASSERT_TRUE(files.addFolder("/dst"));
+    // Key presses that reach the log and another window, counted.
+    struct Counter : QObject {
+        int keys = 0;
+        bool eventFilter(QObject*, QEvent* e) override {
+            if (e->type() == QEvent::KeyPress) ++keys;
+            return false;
+        }
+    } inLog, inOther;
+    QWidget other;
+    form->logView()->installEventFilter(&inLog);
+    other.installEventFilter(&inOther);
+    auto pressKeys = [&] {
+        for (QObject* target :
+             {static_cast<QObject*>(form->logView()), static_cast<QObject*>(&other)})
+            QCoreApplication::postEvent(
+                target, new QKeyEvent(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, "x"));
+    };
+    files.onCopy([&](const std::string& from) {
+        if (from != "/src/a") return;
+        QMetaObject::invokeMethod(form->runNowAction(), &QAction::trigger, Qt::QueuedConnection);
+        pressKeys();
+        waitForTheNextShow();
+    });
+    Lines got = run("COPY;/src;/dst;*;");
+    EXPECT_EQ(got.back(), "New /SRC/b in /DST/") << "the command ran to its end";
+    EXPECT_FALSE(logged("Pimbrel start...")) << "no new run inside the command";
+    EXPECT_EQ(inLog.keys, 0) << "the log's input waits";
+    EXPECT_EQ(inOther.keys, 1) << "other windows (the tray's menu) still work";
+
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(logged("Pimbrel start...")) << "the held \"Run now\" starts afterwards";
+    pressKeys();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(inLog.keys, 1);
+}
+
+}  // namespace

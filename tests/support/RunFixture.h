@@ -1,0 +1,47 @@
+// A run with no window: scripted dialogs, variables and files in memory, a
+// fixed date, and the lines it logs.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "FakeFileSystem.h"
+#include "platform/Clock.h"
+#include "platform/Dialogs.h"
+#include "platform/Environment.h"
+#include "platform/FileLayer.h"
+#include "runner/ScriptRun.h"
+
+class RunFixture : public ::testing::Test {
+protected:
+    platform::TScriptedDialogs dialogs;
+    platform::TMemoryEnvironment env;
+    platform::TFixedClock clock{{2025, 1, 9, 4}};  // a Thursday
+    // Scripts are real files, which the fake does not know: their paths
+    // pass the layer as written.
+    FakeFileSystem files;
+    platform::TFileLayer layer{files};
+    std::vector<std::string> loggedLines;  // every line the run has logged
+    std::unique_ptr<TScriptRun> scriptRun;
+
+    void makeRun(std::vector<std::string> args, std::string programPath = "/opt/pimbrel/pimbrel") {
+        scriptRun.reset();
+        loggedLines.clear();
+        scriptRun = std::make_unique<TScriptRun>(
+            platform::TCommandLine{std::move(programPath), std::move(args)},
+            TRunnerServices{dialogs, env, clock, layer});
+        scriptRun->addLogSink([this](std::string_view line) { loggedLines.emplace_back(line); });
+    }
+
+    std::vector<std::string> logLines() const { return loggedLines; }
+
+    // The lines logged by one script line.
+    std::vector<std::string> run(const std::string& line) {
+        std::size_t before = loggedLines.size();
+        scriptRun->Operation(line);
+        return std::vector<std::string>(loggedLines.begin() + long(before), loggedLines.end());
+    }
+};

@@ -1,0 +1,72 @@
+// A whole script through the run by its own pump, with no window: the lines
+// it logs, the offers it makes, how it ends.
+#include <QCoreApplication>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <fstream>
+
+#include "RunFixture.h"
+#include "platform/Timer.h"
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+class ScriptRun : public RunFixture {
+protected:
+    QTemporaryDir dir;
+    std::string script(const std::string& bytes) {
+        std::string path = dir.filePath("job.pmb").toStdString();
+        std::ofstream(path, std::ios::binary) << bytes;
+        return path;
+    }
+};
+
+TEST_F(ScriptRun, RunsByItsOwnPumpAndEndsWithoutAWindow) {
+    ASSERT_EQ(QCoreApplication::instance()->metaObject()->className(),
+              std::string("QCoreApplication"));
+    const std::string path = script(
+        "SET;who;world;\r\nIF;WHO;WORLD;GREET;\r\nSAY;skipped;\r\nLABEL;GREET;\r\n"
+        "SAY;hello %WHO%;\r\nPAUSE;\r\nICON;red;\r\nSAY;after;\r\n");
+    makeRun({path});
+    // What a user does: "Continue" once it is offered.
+    QObject::connect(
+        scriptRun.get(), &TScriptRun::offerChanged, scriptRun.get(),
+        [this] {
+            if (scriptRun->offer() == TClickOffer::Continue) scriptRun->clickAction();
+        },
+        Qt::QueuedConnection);
+    QSignalSpy ended(scriptRun.get(), &TScriptRun::ended);
+    scriptRun->start();
+    EXPECT_EQ(scriptRun->activity(), TScriptRun::TActivity::Running);
+    ASSERT_TRUE(ended.wait(5000));
+    EXPECT_EQ(ended.at(0).at(0).toInt(), 0);
+    EXPECT_EQ(logLines(),
+              (Lines{"Pimbrel start...", path, "Set WHO=WORLD", "Condition %WHO%=\"WORLD\" is TRUE",
+                     "Go to GREET", " :GREET", "hello WORLD", "Paused...", "after"}));
+    EXPECT_EQ(scriptRun->iconIndex(), 8);
+    EXPECT_EQ(scriptRun->activity(), TScriptRun::TActivity::Ended);
+}
+
+// What the action button offers is the run's own state: each offer is
+// what activity() reports, and a click on nothing does nothing.
+TEST_F(ScriptRun, TheOfferIsStateOfItsOwn) {
+    makeRun({script("")});
+    scriptRun->start();
+    scriptRun->pumpTimer().setEnabled(false);
+    QSignalSpy ended(scriptRun.get(), &TScriptRun::ended);
+    scriptRun->clickAction();
+    EXPECT_EQ(ended.count(), 0) << "nothing offered: no click";
+    EXPECT_TRUE(run("PAUSE;") == Lines{"Paused..."});
+    EXPECT_EQ(scriptRun->activity(), TScriptRun::TActivity::WaitingForClick);
+    scriptRun->clickAction();
+    EXPECT_EQ(scriptRun->offer(), TClickOffer::None);
+    EXPECT_FALSE(scriptRun->state().Waiting);
+    run("SHOW;");
+    EXPECT_EQ(scriptRun->offer(), TClickOffer::Close);
+    EXPECT_EQ(scriptRun->activity(), TScriptRun::TActivity::WaitingForClick);
+    scriptRun->clickAction();
+    ASSERT_EQ(ended.count(), 1);
+}
+
+}  // namespace
