@@ -121,13 +121,13 @@ void TForm1::setupComponents() {
 
     Console1 = new TGUI2Console(this);
     Console1->setObjectName("Console1");
-    Console1->AppType = TAppType::atDontCare;
-    Console1->AutoTerminate = false;
-    Console1->PipeSize = TPipeSize::ps256k;
-    Console1->BufferSize = TBufferSize::bs1k;
-    Console1->TimeOutDelay = 50;
-    Console1->Priority = TThreadPriority::tpNormal;
-    Console1->OnLine = [this](TGUI2Console&, const std::string& Line) { Console1Line(Line); };
+    Console1->properties().AutoTerminate = false;
+    Console1->properties().PipeSize = TPipeSize::ps256k;
+    Console1->properties().BufferSize = TBufferSize::bs1k;
+    Console1->properties().TimeOutDelay = 50;
+    Console1->handlers().OnLine = [this](TGUI2Console&, const std::string& Line) {
+        Console1Line(Line);
+    };
 
     Tray1 = new platform::TabfTrayIcon(this, this);
     Tray1->setObjectName("Tray1");

@@ -50,12 +50,12 @@ bool cmdRundos(TForm1& Form, TScriptLine& Line) {
 }
 
 void TForm1::startConsoleBlock(const std::string& command) {
-    Console1->Command = command;
+    Console1->properties().Command = command;
     log("<: DOS Console");
     const unsigned block = ++consoleBlocks_;
     // Each block's end knows which block it closes: only the one that holds
     // the wait may end it.
-    Console1->OnDone = [this, block](TGUI2Console&) { Console1Done(block); };
+    Console1->handlers().OnDone = [this, block](TGUI2Console&) { Console1Done(block); };
     waitingBlock_ = block;
     Console1->Start();
     state_.Waiting = true;
