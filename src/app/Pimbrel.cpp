@@ -5,8 +5,10 @@
 #include <QMetaObject>
 #include <csignal>
 #include <memory>
+#include <string>
 
 #include "app/Options.h"
+#include "app/Version.h"
 #include "colorlog/ColMemo.h"
 #include "colorlog/TerminalPainter.h"
 #include "platform/Clock.h"
@@ -54,7 +56,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (options.version) {
-        out.writeLine("Pimbrel 2.0");
+        out.writeLine(std::string("Pimbrel ") + kPimbrelVersion);
         return 0;
     }
 

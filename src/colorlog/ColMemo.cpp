@@ -130,10 +130,6 @@ void TColorMemo::paintEvent(QPaintEvent* event) {
 }
 
 void TColorMemo::Change() {
-    if (painter_.RedrawAlways) {
-        PaintColors(false);
-        return;
-    }
     const std::int64_t lines = lineCount();
     const std::int64_t lastStart = std::max<std::int64_t>(lineIndex(lines - 1), 0);
     const std::int64_t textEnd = lastStart + lineLength(lastStart);

@@ -35,15 +35,11 @@ public:
 
     TDrawRules& ColorRules() { return FColorRules; }
     const TDrawRules& ColorRules() const { return FColorRules; }
-    // Writing the property copies the given rules into the control's own.
-    void setColorRules(const TDrawRules& rules) { FColorRules.Assign(rules); }
     THotSpot& HotSpot() { return FHotSpot; }
-    void setHotSpot(const THotSpot& h) { FHotSpot.Assign(h); }
-    // The size of the array that OnDraw fills.
+    // The size of the array that OnDraw fills for a dtEventDraw rule; 0 (the
+    // start): such rules colour nothing.
     int ColorLimMax() const { return FScan.ColorLimMax(); }
     void setColorLimMax(int value) { FScan.setColorLimMax(value); }
-    bool RedrawAlways() const { return painter_.RedrawAlways; }
-    void setRedrawAlways(bool on) { painter_.RedrawAlways = on; }
 
     TNotifyEvent OnVScroll;
     TNotifyEvent OnHScroll;

@@ -160,22 +160,30 @@ int TColorPainter::FindTabs(int Index, const std::string& text) {
     return Index;
 }
 
-void TColorPainter::fillAndMerge(std::int64_t from, std::int64_t to) {
-    // One spare cell past the last: the walk below ends every run on it.
-    const std::size_t cells = std::size_t(to - from + 2);
-    if (FCells.size() < cells) FCells.resize(cells);
-    std::fill(FCells.begin(), FCells.begin() + std::ptrdiff_t(cells), TColorCell{});
-    for (int i = 0; i < FKeyList.Count(); ++i) {
-        const TKeyDescr& d = FKeyList[i];
+void TColorPainter::mergeByPriority(const TKeyDescrList& list, std::int64_t from,
+                                    std::span<TColorCell> cells) {
+    std::fill(cells.begin(), cells.end(), TColorCell{});
+    const std::int64_t to = from + std::int64_t(cells.size()) - 1;
+    for (int i = 0; i < list.Count(); ++i) {
+        const TKeyDescr& d = list[i];
         if (isFree(d) || d.StartPos < 0 || d.EndPos == TKeyDescr::kFree || d.EndPos < d.StartPos)
             continue;
         const std::int64_t a = std::max(d.StartPos, from), b = std::min(d.EndPos, to);
         for (std::int64_t c = a; c <= b; ++c) {
-            TColorCell& cell = FCells[std::size_t(c - from)];
+            TColorCell& cell = cells[std::size_t(c - from)];
             if (cell.priority > d.KeyPriority) continue;
             cell = {d.KeyColor, d.KeyPriority, std::uint8_t(d.KeyEvent ? 1 : 0), 1};
         }
     }
+}
+
+void TColorPainter::fillAndMerge(std::int64_t from, std::int64_t to) {
+    // One spare cell past the last, never covered: the walk below ends every
+    // run on it.
+    const std::size_t cells = std::size_t(to - from + 2);
+    if (FCells.size() < cells) FCells.resize(cells);
+    FCells[cells - 1] = TColorCell{};
+    mergeByPriority(FKeyList, from, std::span(FCells).first(cells - 1));
     // Runs are stretches of equal colour, priority and key flag; a run is
     // kept only when its last cell is covered, so black priority-0 keys join
     // their uncovered neighbours.

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -82,11 +83,20 @@ public:
     using TKeyDrawEvent = std::function<void(TPaintControl& Canvas, const std::string& PKey,
                                              TRect Rect, TColor KColor)>;
 
-    // Priorities that the drawing gives a meaning of their own.
+    // Priorities that the drawing gives a meaning of their own, in the
+    // window and on a terminal alike: text in its colour, underlined as the
+    // hot spot asks; cells filled with the colour; the control's own text
+    // left as it is, from kSelection up.
     static constexpr std::uint8_t kHotSpotText = 252;
     static constexpr std::uint8_t kHotSpotMarker = 253;
     static constexpr std::uint8_t kSelection = 254;
     static constexpr std::uint8_t kTab = 255;
+
+    // One cell per character from `from` on: the colour of the descriptor
+    // of `list` with the highest priority that covers it, between equal ones
+    // the later in the list; a cell that none covers is left clear.
+    static void mergeByPriority(const TKeyDescrList& list, std::int64_t from,
+                                std::span<TColorCell> cells);
 
     TColorPainter(TDrawRules& rules, const THotSpot& hotSpot, TScanState& scan,
                   TKeyDescrList& keyList)

@@ -1,8 +1,6 @@
 // ANSI colouring of log lines by the colour rules.
 #include "colorlog/TerminalPainter.h"
 
-#include <algorithm>
-
 namespace {
 // The 16 colours a terminal's SGR codes stand for, in code order.
 constexpr TColor kAnsi16[16] = {
@@ -18,7 +16,9 @@ constexpr std::size_t kMaxContext = 256 * 1024;
 // Priorities that a terminal draws alike: the plain ones, and each of the
 // three with a meaning of their own (underlined, filled, left alone).
 int drawClass(std::uint8_t priority) {
-    return priority >= 254 ? 254 : priority >= 252 ? priority : 0;
+    if (priority >= TColorPainter::kSelection) return TColorPainter::kSelection;
+    if (priority >= TColorPainter::kHotSpotText) return priority;
+    return 0;
 }
 
 }  // namespace
@@ -38,21 +38,20 @@ int TTerminalPainter::ansiCode(TColor color) {
 }
 
 std::string TTerminalPainter::escape(TColor color, std::uint8_t priority) const {
-    // 254 and 255 leave the text as it is; system colours are the
-    // terminal's own.
-    if (priority >= 254 || isSystemColor(color)) return {};
+    // System colours are the terminal's own.
+    if (priority >= TColorPainter::kSelection || isSystemColor(color)) return {};
     std::string sgr;
     if (depth_ == Depth::TrueColor) {
         std::string rgb = std::to_string(color & 0xFF) + ";" + std::to_string((color >> 8) & 0xFF) +
                           ";" + std::to_string((color >> 16) & 0xFF);
         sgr = "38;2;" + rgb;
-        if (priority == 253) sgr += ";48;2;" + rgb;
+        if (priority == TColorPainter::kHotSpotMarker) sgr += ";48;2;" + rgb;
     } else {
         int code = ansiCode(color);
         sgr = std::to_string(code);
-        if (priority == 253) sgr += ";" + std::to_string(code + 10);
+        if (priority == TColorPainter::kHotSpotMarker) sgr += ";" + std::to_string(code + 10);
     }
-    if (priority == 252) sgr += ";4";  // hot-spot text: underlined
+    if (priority == TColorPainter::kHotSpotText) sgr += ";4";
     return "\x1b[" + sgr + "m";
 }
 
@@ -73,29 +72,15 @@ std::string TTerminalPainter::paint(std::string_view line) {
             openAt = rule.OpenRangeAt();
     }
 
-    // Per character of this line, the highest priority wins; between equal
-    // ones the record written later.
-    cells_.assign(line.size(), Cell{});
-    for (int i = 0; i < used && i < list_.Count(); ++i) {
-        const TKeyDescr& d = list_[i];
-        if (d.StartPos == TKeyDescr::kFree || d.StartPos < 0 || d.EndPos == TKeyDescr::kFree ||
-            d.EndPos < d.StartPos)
-            continue;
-        std::int64_t from = std::max<std::int64_t>(d.StartPos, std::int64_t(lineStart));
-        std::int64_t to = std::min<std::int64_t>(d.EndPos, std::int64_t(text.size()) - 1);
-        for (std::int64_t c = from; c <= to; ++c) {
-            Cell& cell = cells_[std::size_t(c) - lineStart];
-            if (cell.priority > d.KeyPriority) continue;
-            cell = Cell{d.KeyColor, d.KeyPriority, true};
-        }
-    }
+    cells_.resize(line.size());
+    TColorPainter::mergeByPriority(list_, std::int64_t(lineStart), cells_);
 
     std::string out;
     out.reserve(line.size() + 16);
     std::size_t i = 0;
     while (i < line.size()) {
         std::size_t j = i + 1;
-        const Cell& c = cells_[i];
+        const TColorCell& c = cells_[i];
         while (j < line.size() && cells_[j].covered == c.covered && cells_[j].color == c.color &&
                drawClass(cells_[j].priority) == drawClass(c.priority))
             ++j;

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "colorlog/ColorPainter.h"
 #include "colorlog/DrawRules.h"
 #include "colorlog/KeyDescr.h"
 #include "colorlog/ScanState.h"
@@ -34,10 +35,5 @@ private:
     Depth depth_;
     TKeyDescrList list_{100};
     std::string context_;  // the line that opened a still-open range, and CR LF
-    struct Cell {
-        TColor color = 0;
-        std::uint8_t priority = 0;
-        bool covered = false;
-    };
-    std::vector<Cell> cells_;
+    std::vector<TColorCell> cells_;
 };

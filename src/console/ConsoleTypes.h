@@ -9,7 +9,6 @@
 
 class TGUI2Console;
 
-enum class TAppType : std::uint8_t { at16bit, at32bit, atDontCare };
 enum class TPipeSize : std::uint8_t {
     ps1k,
     ps2k,
@@ -23,15 +22,6 @@ enum class TPipeSize : std::uint8_t {
     ps256k
 };
 enum class TBufferSize : std::uint8_t { bs256, bs512, bs1k, bs2k, bs4k, bs8k };
-enum class TThreadPriority : std::uint8_t {
-    tpIdle,
-    tpLowest,
-    tpLower,
-    tpNormal,
-    tpHigher,
-    tpHighest,
-    tpTimeCritical
-};
 // Milliseconds, 10 to 10000.
 using TTimeOutDelay = std::uint16_t;
 
@@ -50,12 +40,11 @@ struct TConsoleProperties {
     // this process as they are at Start.
     std::string Environment;
     std::string Application;
-    TAppType AppType = TAppType::at32bit;
     std::string Command;
+    // Output that ends with it and then falls silent is a question to the
+    // user (OnPrompt); empty: none is looked for.
     std::string Prompt;
-    std::int32_t PromptLength = 0;
     std::string HomeDirectory;
-    TThreadPriority Priority = TThreadPriority::tpNormal;
 };
 
 using TStartEvent = std::function<void(TGUI2Console& Sender, const std::string& Command)>;

@@ -37,28 +37,6 @@ TGUI2Console::~TGUI2Console() {
     }
 }
 
-void TGUI2Console::setPrompt(const std::string& prompt) {
-    prompt_ = prompt;
-}
-
-TConsoleProperties TGUI2Console::properties() const {
-    TConsoleProperties p;
-    p.TimeOutDelay = TimeOutDelay;
-    p.PipeSize = PipeSize;
-    p.BufferSize = BufferSize;
-    p.AutoTerminate = AutoTerminate;
-    p.LogFile = LogFile;
-    p.Environment = Environment;
-    p.Application = Application;
-    p.AppType = AppType;
-    p.Command = Command;
-    p.Prompt = prompt_;
-    p.PromptLength = PromptLength();
-    p.HomeDirectory = HomeDirectory;
-    p.Priority = Priority;
-    return p;
-}
-
 bool TGUI2Console::Stopping() const {
     return worker_ && worker_->Terminated();
 }
@@ -71,13 +49,10 @@ void TGUI2Console::Start() {
         finishWorker();
     std::lock_guard section(startSection());
     if (worker_) {
-        if (OnError) OnError(*this, "Process Already Running");
+        if (handlers_.OnError) handlers_.OnError(*this, "Process Already Running");
         return;
     }
-    worker_ = std::make_unique<TConsoleThread>(
-        *this, properties(),
-        TConsoleHandlers{OnStart, OnLine, OnPrompt, OnTimeOut, OnPreTerminate, OnStatus, OnError,
-                         OnDone});
+    worker_ = std::make_unique<TConsoleThread>(*this, properties_, handlers_);
     platform::TWakeUp* wake = wake_;
     worker_->resume([wake] { wake->wake(); });
 }

@@ -36,39 +36,21 @@ public:
     // calls (with their handlers) meanwhile.
     void WaitForEnd();
 
-    // The settings, published as properties.
-    std::string Application;
-    TAppType AppType = TAppType::at32bit;
-    std::string Environment;
-    std::string Command;
-    std::string HomeDirectory;
-    std::string LogFile;
-    bool AutoTerminate = false;
-    TPipeSize PipeSize = TPipeSize::ps128k;
-    TBufferSize BufferSize = TBufferSize::bs1k;
-    TTimeOutDelay TimeOutDelay = 50;
-    TThreadPriority Priority = TThreadPriority::tpNormal;
-    const std::string& Prompt() const { return prompt_; }
-    void setPrompt(const std::string& prompt);
-    std::int32_t PromptLength() const { return std::int32_t(prompt_.size()); }
-
-    TStartEvent OnStart;
-    TSendLine OnLine;
-    TPromptEvent OnPrompt;
-    TTimeOut OnTimeOut;
-    TPreTerminateEvent OnPreTerminate;
-    TStatusEvent OnStatus;
-    TError OnError;
-    TDoneEvent OnDone;
+    // The settings and the handlers of the next run; a run keeps the copy
+    // it was started with, so changes made while it runs reach the next one.
+    TConsoleProperties& properties() { return properties_; }
+    const TConsoleProperties& properties() const { return properties_; }
+    TConsoleHandlers& handlers() { return handlers_; }
+    const TConsoleHandlers& handlers() const { return handlers_; }
 
 private:
-    TConsoleProperties properties() const;
     // The worker has a call for the main thread, or has ended.
     void workerWoke();
     // Ends the current worker (it must be stopped or done) and forgets it.
     void finishWorker();
 
-    std::string prompt_;
+    TConsoleProperties properties_;
+    TConsoleHandlers handlers_;
     std::unique_ptr<TConsoleThread> worker_;
     platform::TWakeUp* wake_;  // a child
 };

@@ -52,13 +52,14 @@ TScriptRun::TScriptRun(platform::TCommandLine commandLine, TRunnerServices servi
     connect(repeatTimer_.get(), &platform::TTimer::OnTimer, this, &TScriptRun::runNow);
 
     console_->setObjectName("Console1");
-    console_->AppType = TAppType::atDontCare;
-    console_->AutoTerminate = false;
-    console_->PipeSize = TPipeSize::ps256k;
-    console_->BufferSize = TBufferSize::bs1k;
-    console_->TimeOutDelay = 50;
-    console_->Priority = TThreadPriority::tpNormal;
-    console_->OnLine = [this](TGUI2Console&, const std::string& line) { consoleLine(line); };
+    TConsoleProperties& settings = console_->properties();
+    settings.AutoTerminate = false;
+    settings.PipeSize = TPipeSize::ps256k;
+    settings.BufferSize = TBufferSize::bs1k;
+    settings.TimeOutDelay = 50;
+    console_->handlers().OnLine = [this](TGUI2Console&, const std::string& line) {
+        consoleLine(line);
+    };
 
     iconIndex_ = d.integer("Tray1", "imageIndex");
     state_.StartPending = true;
@@ -282,12 +283,12 @@ void TScriptRun::setIcon(int imageIndex) {
 }
 
 void TScriptRun::startConsoleBlock(const std::string& command) {
-    console_->Command = command;
+    console_->properties().Command = command;
     log("<: DOS Console");
     const unsigned block = ++consoleBlocks_;
     // Each block's end knows which block it closes: only the one that holds
     // the wait may end it.
-    console_->OnDone = [this, block](TGUI2Console&) { consoleDone(block); };
+    console_->handlers().OnDone = [this, block](TGUI2Console&) { consoleDone(block); };
     waitingBlock_ = block;
     console_->Start();
     state_.Waiting = true;

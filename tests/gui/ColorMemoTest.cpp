@@ -169,6 +169,48 @@ TEST_F(ColorMemoPixels, AHotSpotShowsTheHandAndReportsItsText) {
     EXPECT_EQ(clicks, (std::vector<std::string>{"the file"}));
 }
 
+TEST_F(ColorMemoPixels, EventRulesAndKeyHandlersColourThroughTheirHandlers) {
+    memo->ColorRules().Assign(TDrawRules());
+    memo->ColorRules().Add().KeyDrawingType = dtEventDraw;
+    TColorRule& words = memo->ColorRules().Add();
+    words.KeyDrawingType = dtKeyShow;
+    words.PartWord = true;
+    words.setKeywords({"KEY;red"});
+    int raised = 0;
+    memo->setOnDraw([&](TColorRule*, const char*, std::span<TKeyDescr> a, int& count) {
+        ++raised;
+        EXPECT_EQ(int(a.size()), memo->ColorLimMax());
+        a[0] = {0, 9, clLime, 0, false};  // "event line", from the first line on
+        count = 1;
+    });
+    std::vector<std::string> keys;
+    std::vector<TRect> rects;
+    memo->setOnDrawKey([&](TPaintControl&, const std::string& key, TRect rect, TColor text) {
+        keys.push_back(key);
+        rects.push_back(rect);
+        EXPECT_EQ(text, clWindowText);
+    });
+    memo->appendLine("event line");
+    memo->appendLine("a KEY here");
+    show();
+    const QColor base = memo->palette().color(QPalette::Base);
+    const QColor text = memo->palette().color(QPalette::Text);
+    QImage shot = memo->viewport()->grab().toImage();
+    EXPECT_EQ(raised, 0) << "no array, no event";
+    expectLineIn(shot, 0, text, base, "no array");
+    expectLineIn(shot, 1, text, base, "the key left to its handler");
+    ASSERT_FALSE(keys.empty());
+    EXPECT_EQ(keys.back(), "KEY");
+    const QPoint key = memo->posFromChar(memo->lineIndex(1) + 2);
+    EXPECT_EQ(rects.back(), (TRect{key.x(), key.y(), key.x() + 3 * memo->charWidth(),
+                                   key.y() + memo->rowHeight()}));
+
+    memo->setColorLimMax(4);
+    shot = memo->viewport()->grab().toImage();
+    EXPECT_GT(raised, 0);
+    expectLineIn(shot, 0, QColor(0, 255, 0), base, "the event's colour");
+}
+
 }  // namespace
 
 namespace {

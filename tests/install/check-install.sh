@@ -1,10 +1,21 @@
 #!/usr/bin/env bash
 # An install into a temporary DESTDIR holds the program and what makes it a
-# desktop program, and its desktop entry validates.
+# desktop program, its desktop entry validates, its manifest lists every file
+# once (the README's uninstall reads it), and the program and its man page
+# carry the project's version.
 set -euo pipefail
 build=$1
+version=$2
 dest=$(mktemp -d)
-trap 'rm -rf "$dest"' EXIT
+# The manifest of the user's own install is put back afterwards: the README's
+# uninstall must not remove what this test installed under /usr.
+manifest="$build/install_manifest.txt"
+[ -e "$manifest" ] && cp -p "$manifest" "$dest.manifest"
+restore() {
+  if [ -e "$dest.manifest" ]; then mv -f "$dest.manifest" "$manifest"; else rm -f "$manifest"; fi
+  rm -rf "$dest"
+}
+trap restore EXIT
 DESTDIR="$dest" cmake --install "$build" --prefix /usr >/dev/null
 root="$dest/usr"
 expected=(
@@ -29,4 +40,18 @@ fi
 if command -v man >/dev/null; then
   man -l "$root/share/man/man1/pimbrel.1" 2>&1 >/dev/null | grep -v '^$' && exit 1
 fi
+# The manifest: each installed file once, and nothing else.
+listed=$(sort "$manifest")
+twice=$(uniq -d <<<"$listed")
+[ -z "$twice" ] || { echo "listed more than once in the manifest:"; echo "$twice"; exit 1; }
+installed=$(cd "$dest" && find . ! -type d | sed 's/^\.//' | sort)
+[ "$listed" = "$installed" ] || {
+  echo "the manifest and the installed files differ:"
+  diff <(echo "$listed") <(echo "$installed")
+  exit 1
+}
+shown=$("$root/bin/pimbrel" --version)
+[ "$shown" = "Pimbrel $version" ] || { echo "--version says \"$shown\", not $version"; exit 1; }
+head -n1 "$root/share/man/man1/pimbrel.1" | grep -qF "\"Pimbrel $version\"" \
+  || { echo "the man page does not carry $version"; exit 1; }
 echo "install complete: ${#expected[@]} files"

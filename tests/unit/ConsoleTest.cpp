@@ -33,19 +33,29 @@ protected:
     Events events;
 
     void SetUp() override {
-        console->OnStart = [this](TGUI2Console&, const std::string& c) { add("Start:" + c); };
-        console->OnLine = [this](TGUI2Console&, const std::string& l) { add("Line:" + l); };
-        console->OnPrompt = [this](TGUI2Console&, const std::string& l) { add("Prompt:" + l); };
-        console->OnPreTerminate = [this](TGUI2Console&) { add("PreTerminate"); };
-        console->OnStatus = [this](TGUI2Console&, const std::string& s) { add("Status:" + s); };
-        console->OnError = [this](TGUI2Console&, const std::string& e) { add("Error:" + e); };
-        console->OnDone = [this](TGUI2Console&) { add("Done"); };
+        console->handlers().OnStart = [this](TGUI2Console&, const std::string& c) {
+            add("Start:" + c);
+        };
+        console->handlers().OnLine = [this](TGUI2Console&, const std::string& l) {
+            add("Line:" + l);
+        };
+        console->handlers().OnPrompt = [this](TGUI2Console&, const std::string& l) {
+            add("Prompt:" + l);
+        };
+        console->handlers().OnPreTerminate = [this](TGUI2Console&) { add("PreTerminate"); };
+        console->handlers().OnStatus = [this](TGUI2Console&, const std::string& s) {
+            add("Status:" + s);
+        };
+        console->handlers().OnError = [this](TGUI2Console&, const std::string& e) {
+            add("Error:" + e);
+        };
+        console->handlers().OnDone = [this](TGUI2Console&) { add("Done"); };
     }
     void add(std::string e) { events.push_back(std::move(e)); }
 
     // Runs `command` to its end, or stops waiting after `ms`.
     bool run(const std::string& command, int ms = 10000) {
-        console->Command = command;
+        console->properties().Command = command;
         console->Start();
         return waitUntilIdle(ms);
     }
@@ -151,24 +161,38 @@ TEST_F(Recorded, TheProgramHoldsOnlyItsThreeStandardHandles) {
 }
 
 TEST_F(Recorded, APromptIsToldAfterSilenceWithOrWithoutATail) {
-    console->setPrompt("? ");
+    console->properties().Prompt = "? ";
     ASSERT_TRUE(run("sh -c \"printf 'name? '; sleep 0.4; printf x\""));
     EXPECT_EQ(events[1], "Prompt:name? ");
     EXPECT_EQ(lines(), (Events{"name? x"}));
     events.clear();
-    console->setPrompt("go>");
+    console->properties().Prompt = "go>";
     ASSERT_TRUE(run("sh -c \"echo go\\>; sleep 0.4\""));
     EXPECT_EQ(events[1], "Line:go>");
     EXPECT_EQ(events[2], "Prompt:") << "a complete line leaves no tail";
-    console->setPrompt("");
-    EXPECT_EQ(console->PromptLength(), 0);
+    events.clear();
+    console->properties().Prompt = "";
+    ASSERT_TRUE(run("sh -c \"printf go\\>; sleep 0.4\""));
+    EXPECT_EQ(events, (Events{"Start:sh -c \"printf go\\>; sleep 0.4\"", "Line:go>", "PreTerminate",
+                              "Status:Normal Thread Termination", "Done"}))
+        << "an empty prompt is never found";
+}
+
+TEST_F(Recorded, ARunKeepsTheSettingsAndHandlersItStartedWith) {
+    console->properties().Command = "echo one";
+    console->Start();
+    console->properties().Command = "echo two";
+    console->handlers().OnLine = [this](TGUI2Console&, const std::string& l) { add("Other:" + l); };
+    ASSERT_TRUE(waitUntilIdle());
+    EXPECT_EQ(events[0], "Start:echo one");
+    EXPECT_EQ(events[1], "Line:one");
 }
 
 TEST_F(Recorded, ATimeOutMayStopTheProgram) {
     for (TTimeOutDelay delay : {TTimeOutDelay(50), TTimeOutDelay(12)}) {
         int timeOuts = 0;
-        console->TimeOutDelay = delay;
-        console->OnTimeOut = [&](TGUI2Console&, bool& Kill) { Kill = ++timeOuts == 3; };
+        console->properties().TimeOutDelay = delay;
+        console->handlers().OnTimeOut = [&](TGUI2Console&, bool& Kill) { Kill = ++timeOuts == 3; };
         QElapsedTimer clock;
         clock.start();
         ASSERT_TRUE(run("sleep 10"));
@@ -176,13 +200,13 @@ TEST_F(Recorded, ATimeOutMayStopTheProgram) {
         EXPECT_LT(clock.elapsed(), 5000) << "Kill ended the program";
         EXPECT_GE(clock.elapsed(), 2 * delay);
     }
-    console->OnTimeOut = nullptr;
-    console->AutoTerminate = true;
+    console->handlers().OnTimeOut = nullptr;
+    console->properties().AutoTerminate = true;
     ASSERT_TRUE(run("sleep 10", 5000));
 }
 
 TEST_F(Recorded, AProgramReadingItsInputWaitsUntilStop) {
-    console->Command = "cat";
+    console->properties().Command = "cat";
     console->Start();
     spinFor(200);
     ASSERT_TRUE(console->Running()) << "nothing is written to its input";
@@ -193,7 +217,7 @@ TEST_F(Recorded, AProgramReadingItsInputWaitsUntilStop) {
 }
 
 TEST_F(Recorded, StopWhileOutputFloodsEndsTheRun) {
-    console->Command = "seq 1 10000000";
+    console->properties().Command = "seq 1 10000000";
     console->Start();
     while (lines().empty()) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     console->Stop();
@@ -203,9 +227,9 @@ TEST_F(Recorded, StopWhileOutputFloodsEndsTheRun) {
 }
 
 TEST_F(Recorded, ASecondStartIsRefusedWhileTheFirstRuns) {
-    console->Command = "cat";
+    console->properties().Command = "cat";
     console->Start();
-    console->Command = "true";
+    console->properties().Command = "true";
     console->Start();
     EXPECT_EQ(events.back(), "Error:Process Already Running");
     console->Stop();
@@ -216,7 +240,7 @@ TEST_F(Recorded, ASecondStartIsRefusedWhileTheFirstRuns) {
 
 TEST_F(Recorded, AStartFromDoneIsRefusedAndOneRightAfterItRuns) {
     bool again = true;
-    console->OnDone = [&](TGUI2Console& c) {
+    console->handlers().OnDone = [&](TGUI2Console& c) {
         add("Done");
         if (!again) return;
         again = false;
@@ -227,23 +251,23 @@ TEST_F(Recorded, AStartFromDoneIsRefusedAndOneRightAfterItRuns) {
     // Straight after a run's OnDone, before its end was noticed: it waits
     // and runs.
     events.clear();
-    console->OnDone = [this](TGUI2Console&) { add("Done"); };
-    console->Command = "echo first";
+    console->handlers().OnDone = [this](TGUI2Console&) { add("Done"); };
+    console->properties().Command = "echo first";
     console->Start();
     while (std::find(events.begin(), events.end(), "Done") == events.end())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    console->Command = "echo second";
+    console->properties().Command = "echo second";
     console->Start();
     ASSERT_TRUE(waitUntilIdle());
     EXPECT_EQ(lines(), (Events{"first", "second"}));
 }
 
 TEST_F(Recorded, AStartAfterStopWaitsForTheStoppedRunAndStarts) {
-    console->Command = "cat";
+    console->properties().Command = "cat";
     console->Start();
     spinFor(50);
     console->Stop();
-    console->Command = "echo after";
+    console->properties().Command = "echo after";
     console->Start();  // the stopped run still ends, its Done first
     ASSERT_TRUE(waitUntilIdle());
     ASSERT_EQ(std::count(events.begin(), events.end(), "Done"), 2);
@@ -253,7 +277,7 @@ TEST_F(Recorded, AStartAfterStopWaitsForTheStoppedRunAndStarts) {
 }
 
 TEST_F(Recorded, DestroyingTheComponentEndsTheProgramAndCallsNoHandler) {
-    console->Command = "sh -c \"echo $$; exec sleep 30\"";
+    console->properties().Command = "sh -c \"echo $$; exec sleep 30\"";
     console->Start();
     while (lines().empty()) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     const pid_t pid = pid_t(std::stol(lines()[0]));
@@ -266,12 +290,12 @@ TEST_F(Recorded, DestroyingTheComponentEndsTheProgramAndCallsNoHandler) {
 TEST_F(Recorded, ALogFileGetsEveryDeliveredLine) {
     const std::string log = std::filesystem::temp_directory_path() /
                             ("pimbrel-console-test-" + std::to_string(::getpid()) + ".log");
-    console->LogFile = log;
+    console->properties().LogFile = log;
     ASSERT_TRUE(run("printf \"a\\nb\\n\""));
     std::ifstream in(log, std::ios::binary);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "a\r\nb\r\n");
     std::filesystem::remove(log);
-    console->LogFile = "/no/such/folder/x.log";
+    console->properties().LogFile = "/no/such/folder/x.log";
     events.clear();
     ASSERT_TRUE(run("true"));
     EXPECT_EQ(events[0].rfind("Error:Cannot create file \"/no/such/folder/x.log\"", 0), 0u);
@@ -298,13 +322,13 @@ TEST_F(Recorded, ManyRunsAndStopsLeaveNothingBehind) {
     ASSERT_TRUE(run("true"));
     const auto fds = count("/proc/self/fd");
     const auto threads = count("/proc/self/task");
-    console->OnStart = nullptr;
-    console->OnLine = nullptr;
-    console->OnPreTerminate = nullptr;
-    console->OnStatus = nullptr;
+    console->handlers().OnStart = nullptr;
+    console->handlers().OnLine = nullptr;
+    console->handlers().OnPreTerminate = nullptr;
+    console->handlers().OnStatus = nullptr;
     for (int i = 0; i < 1000; ++i) ASSERT_TRUE(run("true"));
     for (int i = 0; i < 1000; ++i) {
-        console->Command = "cat";
+        console->properties().Command = "cat";
         console->Start();
         console->Stop();
     }

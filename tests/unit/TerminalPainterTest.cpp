@@ -52,6 +52,48 @@ TEST_F(TerminalPainter, TrueColorGivesTheRulesOwnColours) {
     EXPECT_EQ(p.paint("RESULT: x"), sgr("38;2;128;128;128") + "RESULT: x" + kReset);
 }
 
+TEST(TerminalPriorities, ReservedOnesHaveTheirOwnLookAndPlainOnesJoin) {
+    using Depth = TTerminalPainter::Depth;
+    const std::string red16 = "91", red24 = "38;2;255;0;0";
+    const struct {
+        int z;
+        Depth depth;
+        std::string want;
+    } cases[] = {
+        {251, Depth::Colors16, sgr(red16) + "[ab]" + kReset},
+        {252, Depth::Colors16, sgr(red16 + ";4") + "[ab]" + kReset},    // underlined
+        {253, Depth::Colors16, sgr(red16 + ";101") + "[ab]" + kReset},  // filled
+        {253, Depth::TrueColor, sgr(red24 + ";48;2;255;0;0") + "[ab]" + kReset},
+        {254, Depth::Colors16, "[ab]"},  // left as it is
+        {255, Depth::TrueColor, "[ab]"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.z);
+        TDrawRules rules;
+        TColorRule& high = rules.Add();
+        high.KeyDrawingType = dtBeginEnd;
+        high.ZOrder = std::uint8_t(c.z);
+        high.setKeyBegEndLst({"[;];red"});
+        TColorRule& low = rules.Add();  // hidden under the first
+        low.KeyDrawingType = dtBeginEnd;
+        low.setKeyBegEndLst({"a;b;blue"});
+        EXPECT_EQ(TTerminalPainter(rules, c.depth).paint("[ab]"), c.want);
+    }
+    // Two plain priorities of one colour side by side: one stretch, as a
+    // terminal draws them alike.
+    TDrawRules rules;
+    TColorRule& tail = rules.Add();
+    tail.KeyDrawingType = dtBeginLineEnd;
+    tail.ZOrder = 1;
+    tail.setKeyLineEndLst({"x;red"});
+    TColorRule& range = rules.Add();
+    range.KeyDrawingType = dtBeginEnd;
+    range.ZOrder = 5;
+    range.setKeyBegEndLst({"b;d;red"});
+    EXPECT_EQ(TTerminalPainter(rules, Depth::Colors16).paint("-xabcde"),
+              "-" + sgr(red16) + "xabcde" + kReset);
+}
+
 TEST(TerminalColors, NearestOfTheSixteen) {
     struct {
         TColor color;
