@@ -1,6 +1,8 @@
 // The command table: names, the order of their tests, handlers and the
 // quick help, in one place.
 #include <array>
+#include <string>
+#include <vector>
 
 #include "runner/Commands.h"
 
@@ -53,4 +55,18 @@ static_assert(helpLinesArePermutation(), "the quick help numbers 1 to 23 once ea
 
 std::span<const TCommand> commandTable() {
     return kCommands;
+}
+
+std::vector<std::string> quickHelp() {
+    constexpr std::size_t kHelpDash = 30;  // the "-" stands in the 31st character
+    std::vector<std::string> lines;
+    for (int number = 1; number <= kQuickHelpLines; ++number) {
+        for (const TCommand& c : kCommands) {
+            if (c.helpLine != number) continue;
+            std::string line = (number < 10 ? " " : "") + std::to_string(number) + " " + c.syntax;
+            if (line.size() < kHelpDash) line.resize(kHelpDash, ' ');
+            lines.push_back(line + "- " + c.description);
+        }
+    }
+    return lines;
 }

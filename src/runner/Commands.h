@@ -5,6 +5,7 @@
 
 #include <span>
 #include <string>
+#include <vector>
 
 #include "runner/RunContext.h"
 
@@ -24,8 +25,8 @@ constexpr int kQuickHelpLines = 23;
 // The commands in the order `Operation` tests them.
 std::span<const TCommand> commandTable();
 
-// Logs the 23 lines of the quick help.
-void logQuickHelp(TRunContext& run);
+// The 23 lines of the quick help, from the table.
+std::vector<std::string> quickHelp();
 
 // SAY, HELP, SHOW, QUIT (JobCommands.cpp)
 bool cmdSay(TRunContext& run, TScriptLine& Line);

@@ -1,22 +1,5 @@
-// The job itself: SAY, HELP with the quick help, SHOW and QUIT.
-#include <string>
-
+// The job itself: SAY, HELP, SHOW and QUIT.
 #include "runner/Commands.h"
-
-namespace {
-constexpr std::size_t kHelpDash = 30;  // the "-" stands in the 31st character
-}  // namespace
-
-void logQuickHelp(TRunContext& run) {
-    for (int number = 1; number <= kQuickHelpLines; ++number) {
-        for (const TCommand& c : commandTable()) {
-            if (c.helpLine != number) continue;
-            std::string line = (number < 10 ? " " : "") + std::to_string(number) + " " + c.syntax;
-            if (line.size() < kHelpDash) line.resize(kHelpDash, ' ');
-            run.log(line + "- " + c.description);
-        }
-    }
-}
 
 bool cmdSay(TRunContext& run, TScriptLine& Line) {
     run.log(run.field(Line, TFieldForm::ExpandedOnly));
@@ -24,7 +7,7 @@ bool cmdSay(TRunContext& run, TScriptLine& Line) {
 }
 
 bool cmdHelp(TRunContext& run, TScriptLine&) {
-    logQuickHelp(run);
+    for (const std::string& line : quickHelp()) run.log(line);
     return true;
 }
 

@@ -43,7 +43,11 @@ const char* clickCaption(TClickOffer offer);
 
 class TRunContext {
 public:
+    // `variables` expand the line's fields.
+    explicit TRunContext(const platform::TEnvironment& variables) : variables_(variables) {}
     virtual ~TRunContext() = default;
+    TRunContext(const TRunContext&) = delete;
+    TRunContext& operator=(const TRunContext&) = delete;
 
     virtual const TRunnerServices& services() const = 0;
     virtual const platform::TCommandLine& commandLine() const = 0;
@@ -55,7 +59,7 @@ public:
     std::string field(TScriptLine& line, TFieldForm form = TFieldForm::UpcasedExpanded) const;
 
     // Counts the starts of runs (and the end): see TRunWatch.
-    virtual unsigned runId() const = 0;
+    unsigned runId() const { return runId_; }
 
     // The action button offers `offer` to the user.
     virtual void offerClick(TClickOffer offer) = 0;
@@ -85,6 +89,15 @@ public:
     // Lets the window paint and "Exit" get in, between two steps of a long
     // command.
     virtual void letEventsIn() = 0;
+
+protected:
+    // A run starts, or the last one ends: every TRunWatch taken before sees
+    // its run gone.
+    void countRun() { ++runId_; }
+
+private:
+    const platform::TEnvironment& variables_;
+    unsigned runId_ = 0;
 };
 
 // Taken before a modal box or a long step: a box lets "Run now", the repeat

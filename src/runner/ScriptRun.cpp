@@ -1,46 +1,28 @@
 // A run: its start, the line pump, the action button's offers, halts and
-// ends, the console block, and running the script again.
+// ends, and running the script again.
 #include "runner/ScriptRun.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>
 
-#include "console/GUI2Console.h"
 #include "platform/Dialogs.h"
 #include "platform/Errors.h"
 #include "platform/FileLayer.h"
 #include "platform/Timer.h"
 #include "runner/Commands.h"
+#include "runner/ConsoleBlock.h"
 #include "runner/FormDesign.h"
-
-const char* clickCaption(TClickOffer offer) {
-    switch (offer) {
-        case TClickOffer::Continue:
-            return "Continue";
-        case TClickOffer::Close:
-            return "Close";
-        case TClickOffer::Ok:
-            return "Ok";
-        case TClickOffer::Stop:
-            return "Stop";
-        case TClickOffer::None:
-            break;
-    }
-    return "";
-}
-
-std::string TRunContext::field(TScriptLine& line, TFieldForm form) const {
-    return readField(line.rest, form, services().environment);
-}
 
 TScriptRun::TScriptRun(platform::TCommandLine commandLine, TRunnerServices services,
                        QObject* parent)
     : QObject(parent),
+      TRunContext(services.environment),
       commandLine_(std::move(commandLine)),
       services_(services),
       pumpTimer_(std::make_unique<platform::TTimer>()),
       repeatTimer_(std::make_unique<platform::TTimer>()),
-      console_(std::make_unique<TGUI2Console>()) {
+      consoleBlock_(std::make_unique<TConsoleBlock>([this](std::string_view line) { log(line); },
+                                                    [this] { state_.Waiting = false; })) {
     const TFormDesign& d = TFormDesign::instance();
     pumpTimer_->setObjectName("Timer1");
     pumpTimer_->setInterval(std::uint32_t(d.integer("Timer1", "interval")));
@@ -50,16 +32,6 @@ TScriptRun::TScriptRun(platform::TCommandLine commandLine, TRunnerServices servi
     repeatTimer_->setObjectName("Timer2");
     repeatTimer_->setEnabled(d.flag("Timer2", "enabled"));
     connect(repeatTimer_.get(), &platform::TTimer::OnTimer, this, &TScriptRun::runNow);
-
-    console_->setObjectName("Console1");
-    TConsoleProperties& settings = console_->properties();
-    settings.AutoTerminate = false;
-    settings.PipeSize = TPipeSize::ps256k;
-    settings.BufferSize = TBufferSize::bs1k;
-    settings.TimeOutDelay = 50;
-    console_->handlers().OnLine = [this](TGUI2Console&, const std::string& line) {
-        consoleLine(line);
-    };
 
     iconIndex_ = d.integer("Tray1", "imageIndex");
     state_.StartPending = true;
@@ -81,7 +53,8 @@ TScriptRun::TActivity TScriptRun::activity() const {
     if (ended_) return TActivity::Ended;
     // "Stop" stays offered after its program has ended: what counts is
     // whether a block still holds the pump.
-    if (offer_ == TClickOffer::Stop && waitingBlock_ != 0) return TActivity::RunningConsoleProgram;
+    if (offer_ == TClickOffer::Stop && consoleBlock_->holdsWait())
+        return TActivity::RunningConsoleProgram;
     if (offer_ == TClickOffer::Continue || offer_ == TClickOffer::Close ||
         offer_ == TClickOffer::Ok)
         return TActivity::WaitingForClick;
@@ -105,7 +78,7 @@ void TScriptRun::start() {
     }
     if (name == "/?") {
         log("Quick help:");
-        logQuickHelp(*this);
+        for (const std::string& line : quickHelp()) log(line);
         log("Have a nice job!");
         offerClick(TClickOffer::Ok);
         state_.Ready = true;
@@ -143,10 +116,10 @@ std::string TScriptRun::defaultScript() const {
 }
 
 void TScriptRun::beginRun() {
-    ++runId_;
+    countRun();
     halted_ = false;
     // The program of the run before would run on into this one.
-    if (console_->Running()) stopConsole();
+    if (consoleBlock_->programRunning()) consoleBlock_->stop();
     // A question of the run before is void: its box closes now, and the
     // user's next answer belongs to this run.
     services_.dialogs.abandon();
@@ -221,7 +194,7 @@ void TScriptRun::offerClick(TClickOffer offer) {
 
 void TScriptRun::clickAction() {
     if (offer_ == TClickOffer::None) return;  // nothing is offered: no click
-    if (offer_ == TClickOffer::Stop) stopConsole();
+    if (offer_ == TClickOffer::Stop) consoleBlock_->stop();
     state_.Waiting = false;
     if (state_.Finished) {
         state_.ScriptFile.close();
@@ -256,7 +229,7 @@ void TScriptRun::haltOnIoError(int error) {
 void TScriptRun::closeWith(int exitCode) {
     // The log never ends inside an open block: a program stopped earlier
     // still writes its closing line.
-    if (!ended_) console_->WaitForEnd();
+    if (!ended_) consoleBlock_->waitForEnd();
     exitWith(exitCode);
 }
 
@@ -264,7 +237,7 @@ void TScriptRun::exitWith(int exitCode) {
     if (ended_) return;
     ended_ = true;
     exitCode_ = exitCode;
-    ++runId_;
+    countRun();
     // A box left open would hold the program until it is answered.
     services_.dialogs.abandon();
     pumpTimer_->setEnabled(false);
@@ -283,33 +256,9 @@ void TScriptRun::setIcon(int imageIndex) {
 }
 
 void TScriptRun::startConsoleBlock(const std::string& command) {
-    console_->properties().Command = command;
-    log("<: DOS Console");
-    const unsigned block = ++consoleBlocks_;
-    // Each block's end knows which block it closes: only the one that holds
-    // the wait may end it.
-    console_->handlers().OnDone = [this, block](TGUI2Console&) { consoleDone(block); };
-    waitingBlock_ = block;
-    console_->Start();
+    consoleBlock_->start(command);
     state_.Waiting = true;
     offerClick(TClickOffer::Stop);
-}
-
-void TScriptRun::consoleLine(const std::string& line) {
-    log("<: " + line);
-}
-
-void TScriptRun::consoleDone(unsigned block) {
-    if (block == waitingBlock_) {
-        state_.Waiting = false;
-        waitingBlock_ = 0;
-    }
-    log("DOS Console :>");
-}
-
-void TScriptRun::stopConsole() {
-    console_->Stop();
-    waitingBlock_ = 0;
 }
 
 void TScriptRun::runNow() {

@@ -14,7 +14,7 @@
 #include "platform/CommandLine.h"
 #include "runner/RunContext.h"
 
-class TGUI2Console;
+class TConsoleBlock;
 
 namespace platform {
 class TTimer;
@@ -37,8 +37,6 @@ public:
     TScriptRun(platform::TCommandLine commandLine, TRunnerServices services,
                QObject* parent = nullptr);
     ~TScriptRun() override;
-    TScriptRun(const TScriptRun&) = delete;
-    TScriptRun& operator=(const TScriptRun&) = delete;
 
     // The first start, once the user can see the log: nothing when it has
     // started before or a repeat is waiting.
@@ -63,7 +61,6 @@ public:
     int exitCode() const { return exitCode_; }
     platform::TTimer& pumpTimer() { return *pumpTimer_; }
     platform::TTimer& repeatTimer() { return *repeatTimer_; }
-    TGUI2Console& console() { return *console_; }
 
     // What a command may ask (TRunContext).
     const TRunnerServices& services() const override { return services_; }
@@ -71,7 +68,6 @@ public:
     TRunState& state() override { return state_; }
     const TRunState& state() const { return state_; }
     void log(std::string_view text) override;
-    unsigned runId() const override { return runId_; }
     void offerClick(TClickOffer offer) override;
     void haltRun() override;
     void haltOnIoError(int error) override;
@@ -109,11 +105,6 @@ private:
     std::string defaultScript() const;
     // Tells the user once per run that the script's lines end in LF alone.
     void noteLfLineEnds();
-    void consoleLine(const std::string& line);
-    void consoleDone(unsigned block);
-    // The running console program is stopped, and its block no longer holds
-    // the wait: its closing line still comes.
-    void stopConsole();
 
     platform::TCommandLine commandLine_;
     TRunnerServices services_;
@@ -129,11 +120,8 @@ private:
     bool halted_ = false;
     bool runNowHeld_ = false;
     bool runNowWaiting_ = false;
-    unsigned consoleBlocks_ = 0;  // RUNDOS blocks opened so far
-    unsigned waitingBlock_ = 0;   // the block whose end ends Waiting; 0 for none
-    unsigned runId_ = 0;
     std::unique_ptr<platform::TTimer> pumpTimer_;
     std::unique_ptr<platform::TTimer> repeatTimer_;
-    // Last, so that it goes first: its worker's last calls reach a whole run.
-    std::unique_ptr<TGUI2Console> console_;
+    // Last, so that it goes first: its program's last calls reach a whole run.
+    std::unique_ptr<TConsoleBlock> consoleBlock_;
 };

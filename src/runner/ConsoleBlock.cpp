@@ -1,0 +1,53 @@
+// The console block of RUNDOS over the console component.
+#include "runner/ConsoleBlock.h"
+
+#include "console/GUI2Console.h"
+
+TConsoleBlock::TConsoleBlock(TLog log, std::function<void()> released)
+    : log_(std::move(log)),
+      released_(std::move(released)),
+      console_(std::make_unique<TGUI2Console>()) {
+    console_->setObjectName("Console1");
+    TConsoleProperties& settings = console_->properties();
+    settings.AutoTerminate = false;
+    settings.PipeSize = TPipeSize::ps256k;
+    settings.BufferSize = TBufferSize::bs1k;
+    settings.TimeOutDelay = 50;
+    console_->handlers().OnLine = [this](TGUI2Console&, const std::string& line) {
+        log_("<: " + line);
+    };
+}
+
+TConsoleBlock::~TConsoleBlock() = default;
+
+void TConsoleBlock::start(const std::string& command) {
+    console_->properties().Command = command;
+    log_("<: DOS Console");
+    const unsigned block = ++blocks_;
+    // Each block's end knows which block it closes: only the one that holds
+    // the wait may end it.
+    console_->handlers().OnDone = [this, block](TGUI2Console&) { done(block); };
+    waitingBlock_ = block;
+    console_->Start();
+}
+
+void TConsoleBlock::stop() {
+    console_->Stop();
+    waitingBlock_ = 0;
+}
+
+bool TConsoleBlock::programRunning() const {
+    return console_->Running();
+}
+
+void TConsoleBlock::waitForEnd() {
+    console_->WaitForEnd();
+}
+
+void TConsoleBlock::done(unsigned block) {
+    if (block == waitingBlock_) {
+        waitingBlock_ = 0;
+        released_();
+    }
+    log_("DOS Console :>");
+}

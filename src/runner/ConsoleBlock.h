@@ -1,0 +1,46 @@
+// RUNDOS's console block: a program whose output goes to the log between
+// "<: DOS Console" and "DOS Console :>", and the wait on the pump it holds
+// until the program ends or is stopped.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+class TGUI2Console;
+
+class TConsoleBlock {
+public:
+    using TLog = std::function<void(std::string_view)>;
+    // `log` takes the block's lines; `released` is called when the block
+    // that holds the wait ends by itself.
+    TConsoleBlock(TLog log, std::function<void()> released);
+    ~TConsoleBlock();
+    TConsoleBlock(const TConsoleBlock&) = delete;
+    TConsoleBlock& operator=(const TConsoleBlock&) = delete;
+
+    // Opens a block for `command` and starts it; the block holds the wait.
+    void start(const std::string& command);
+    // Stops the running program; its block no longer holds the wait, and
+    // its closing line still comes.
+    void stop();
+    // A block holds the wait: its program runs and was not stopped.
+    bool holdsWait() const { return waitingBlock_ != 0; }
+    // A program runs, stopped or not.
+    bool programRunning() const;
+    // Waits for a program that still runs to write its closing line.
+    void waitForEnd();
+
+    TGUI2Console& console() { return *console_; }
+
+private:
+    void done(unsigned block);
+
+    TLog log_;
+    std::function<void()> released_;
+    unsigned blocks_ = 0;        // blocks opened so far
+    unsigned waitingBlock_ = 0;  // the block whose end ends the wait; 0 for none
+    // Last, so that it goes first: its worker's last calls reach a whole block.
+    std::unique_ptr<TGUI2Console> console_;
+};
