@@ -8,10 +8,10 @@
 #include "FuzzInput.h"
 #include "platform/Ascii.h"
 #include "platform/Clock.h"
-#include "platform/Dialogs.h"
 #include "platform/Environment.h"
 #include "platform/FileLayer.h"
 #include "platform/Screen.h"
+#include "platform/ScriptedDialogs.h"
 #include "runner/Unit1.h"
 
 namespace {

@@ -11,9 +11,9 @@
 #include "FakeFileSystem.h"
 #include "colorlog/ColMemo.h"
 #include "platform/Clock.h"
-#include "platform/Dialogs.h"
 #include "platform/Environment.h"
 #include "platform/FileLayer.h"
+#include "platform/ScriptedDialogs.h"
 #include "runner/Unit1.h"
 
 class FormFixture : public ::testing::Test {
