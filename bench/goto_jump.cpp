@@ -14,10 +14,10 @@
 
 #include "colorlog/ColMemo.h"
 #include "platform/Clock.h"
-#include "platform/Dialogs.h"
 #include "platform/Environment.h"
 #include "platform/FileLayer.h"
 #include "platform/PosixFileSystem.h"
+#include "platform/ScriptedDialogs.h"
 #include "platform/TextFile.h"
 #include "platform/Timer.h"
 #include "runner/Form1.h"

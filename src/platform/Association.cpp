@@ -14,6 +14,7 @@
 
 #include "platform/Environment.h"
 #include "platform/Errors.h"
+#include "platform/Fd.h"
 #include "platform/Process.h"
 
 namespace platform {
@@ -46,28 +47,12 @@ bool writeIfDifferent(const std::string& path, const std::string& bytes, bool& c
     const std::string folder = path.substr(0, path.find_last_of('/'));
     if (!makeFolders(folder, error)) return false;
     const std::string temp = path + ".pimbrel-new";
-    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    bool ok = fd >= 0;
-    int e = errno;
-    for (std::size_t done = 0; ok && done < bytes.size();) {
-        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            ok = false;
-            e = errno;
-            break;
-        }
-        done += std::size_t(n);
-    }
-    if (fd >= 0 && ::close(fd) != 0 && ok) {
-        ok = false;
-        e = errno;
-    }
-    if (ok && ::rename(temp.c_str(), path.c_str()) != 0) {
-        ok = false;
-        e = errno;
-    }
-    if (!ok) {
+    TFd fd(retry(
+        [&] { return ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644); }));
+    int e = fd.valid() ? writeAll(fd.get(), bytes.data(), bytes.size()) : errno;
+    if (const int closeError = fd.close(); e == 0) e = closeError;
+    if (e == 0 && ::rename(temp.c_str(), path.c_str()) != 0) e = errno;
+    if (e != 0) {
         ::unlink(temp.c_str());
         error = "Cannot write " + path + ": " + systemMessage(e);
         return false;

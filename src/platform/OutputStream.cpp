@@ -1,4 +1,4 @@
-// EINTR-safe writes, lines gathered until the event loop is idle.
+// Whole writes, lines gathered until the event loop is idle.
 #include "platform/OutputStream.h"
 
 #include <fcntl.h>
@@ -8,43 +8,41 @@
 #include <QObject>
 #include <QThread>
 #include <QTimer>
-#include <cerrno>
+#include <utility>
 
 namespace platform {
 namespace {
 constexpr std::size_t kGatherLimit = 64 * 1024;
 }  // namespace
 
-TOutputStream::TOutputStream(int fd) : TOutputStream(fd, false) {}
+TOutputStream::TOutputStream(int fd) : fd_(fd), idle_(std::make_unique<QObject>()) {}
 
-TOutputStream::TOutputStream(int fd, bool owned)
-    : fd_(fd), owned_(owned), idle_(std::make_unique<QObject>()) {}
+TOutputStream::TOutputStream(TFd owned) : TOutputStream(owned.get()) {
+    owned_ = std::move(owned);
+}
 
 TOutputStream::~TOutputStream() {
     flush();
-    if (owned_ && fd_ >= 0) ::close(fd_);
 }
 
 std::unique_ptr<TOutputStream> TOutputStream::openAppend(const std::string& path, int& error) {
-    int fd;
-    do fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
-    while (fd < 0 && errno == EINTR);
-    if (fd < 0) {
+    TFd fd(retry(
+        [&] { return ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644); }));
+    if (!fd.valid()) {
         error = errno;
         return nullptr;
     }
-    return std::unique_ptr<TOutputStream>(new TOutputStream(fd, true));
+    return std::unique_ptr<TOutputStream>(new TOutputStream(std::move(fd)));
 }
 
 std::unique_ptr<TOutputStream> TOutputStream::create(const std::string& path, int& error) {
-    int fd;
-    do fd = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CREAT | O_CLOEXEC, 0644);
-    while (fd < 0 && errno == EINTR);
-    if (fd < 0) {
+    TFd fd(retry(
+        [&] { return ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CREAT | O_CLOEXEC, 0644); }));
+    if (!fd.valid()) {
         error = errno;
         return nullptr;
     }
-    return std::unique_ptr<TOutputStream>(new TOutputStream(fd, true));
+    return std::unique_ptr<TOutputStream>(new TOutputStream(std::move(fd)));
 }
 
 bool TOutputStream::isTerminal() const {
@@ -65,15 +63,9 @@ void TOutputStream::write(std::string_view bytes) {
 }
 
 void TOutputStream::writeNow(std::string_view bytes) {
-    while (!bytes.empty() && !broken_) {
-        ssize_t n = ::write(fd_, bytes.data(), bytes.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            broken_ = true;  // EPIPE, full disk: the log window still has it
-            return;
-        }
-        bytes.remove_prefix(std::size_t(n));
-    }
+    if (broken_) return;
+    // EPIPE, full disk: the log window still has it.
+    if (writeAll(fd_, bytes.data(), bytes.size()) != 0) broken_ = true;
 }
 
 void TOutputStream::writeLine(std::string_view line) {

@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/Fd.h"
+
 class QObject;
 
 namespace platform {
@@ -40,10 +42,10 @@ public:
     bool broken() const { return broken_; }
 
 private:
-    TOutputStream(int fd, bool owned);
+    explicit TOutputStream(TFd owned);
     void writeNow(std::string_view bytes);
     int fd_;
-    bool owned_;
+    TFd owned_;  // none for a descriptor that is not ours, such as 1 and 2
     bool broken_ = false;
     std::string gathered_;
     bool flushQueued_ = false;

@@ -1,6 +1,6 @@
 // The file system of the machine, through POSIX calls.
 #include "platform/PosixFileSystem.h"
-#include "platform/Retry.h"
+#include "platform/Fd.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -14,44 +14,10 @@
 #include <memory>
 #include <system_error>
 #include <thread>
+#include <utility>
 
 namespace platform {
 namespace {
-
-// Linux frees the descriptor even when close() reports EINTR, so that is not
-// a failure and is never retried: a retry could close a descriptor another
-// thread has just been given.
-int closeError(int fd) {
-    if (::close(fd) == 0 || errno == EINTR) return 0;
-    return errno;
-}
-
-class TFd {
-public:
-    explicit TFd(int fd) : fd_(fd) {}
-    ~TFd() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    TFd(const TFd&) = delete;
-    TFd& operator=(const TFd&) = delete;
-    int get() const { return fd_; }
-    bool valid() const { return fd_ >= 0; }
-    int release() {
-        int fd = fd_;
-        fd_ = -1;
-        return fd;
-    }
-    // Closes now, for the callers that must know whether the last writes
-    // reached the file (NFS reports them only here): 0 or an errno value.
-    int close() {
-        int fd = fd_;
-        fd_ = -1;
-        return fd >= 0 ? closeError(fd) : 0;
-    }
-
-private:
-    int fd_;
-};
 
 void describe(const struct stat& st, std::string name, TFileInfo& info) {
     info = TFileInfo{};
@@ -141,32 +107,20 @@ bool refuseIfReadOnly(const std::string& path, int& error) {
 // O_NONBLOCK lets a fifo without a reader fail the open (ENXIO) instead of
 // hanging the run; it is taken off again so that writes to a pipe or device
 // wait as usual.
-int openForWriting(const std::string& path, int flags, int& error) {
-    int fd = retry([&] { return ::open(path.c_str(), flags | O_CLOEXEC | O_NONBLOCK, 0666); });
-    if (fd < 0) {
+TFd openForWriting(const std::string& path, int flags, int& error) {
+    TFd fd(retry([&] { return ::open(path.c_str(), flags | O_CLOEXEC | O_NONBLOCK, 0666); }));
+    if (!fd.valid()) {
         error = errno;
         return fd;
     }
-    int status = ::fcntl(fd, F_GETFL);
-    if (status >= 0) ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK);
+    int status = ::fcntl(fd.get(), F_GETFL);
+    if (status >= 0) ::fcntl(fd.get(), F_SETFL, status & ~O_NONBLOCK);
     return fd;
-}
-
-// Writes everything, resuming after short writes: 0 or an errno value.
-int writeAll(int fd, const char* bytes, std::size_t count) {
-    while (count > 0) {
-        ssize_t n = retry([&] { return ::write(fd, bytes, count); });
-        if (n < 0) return errno;
-        if (n == 0) return EIO;  // no progress and no reason: stop rather than spin
-        bytes += n;
-        count -= std::size_t(n);
-    }
-    return 0;
 }
 
 class TPosixAppendFile final : public TAppendFile {
 public:
-    TPosixAppendFile(int fd, const struct stat& st) : fd_(fd), st_(st) {}
+    TPosixAppendFile(TFd fd, const struct stat& st) : fd_(std::move(fd)), st_(st) {}
     bool writeAndClose(std::string_view bytes, int& error) override {
         if (int e = writeAll(fd_.get(), bytes.data(), bytes.size())) {
             // Back to its size at the open. Only a regular file can be cut
@@ -267,7 +221,7 @@ int copyBytes(int from, int to, const struct stat& st, const TCopyProgress& prog
 // A temporary file that is removed again unless it was renamed into place.
 class TTempFile {
 public:
-    explicit TTempFile(std::string path, int fd) : path_(std::move(path)), fd_(fd) {}
+    explicit TTempFile(std::string path, TFd fd) : path_(std::move(path)), fd_(std::move(fd)) {}
     ~TTempFile() {
         fd_.close();
         if (!kept_) ::unlink(path_.c_str());
@@ -301,17 +255,17 @@ bool TPosixFileSystem::search(const std::string& folder, const std::string& mask
                               std::vector<TFileInfo>& entries, int& error) {
     entries.clear();
     const std::string path = folder.empty() ? "." : folder;
-    int fd = retry([&] { return ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
-    if (fd < 0) {
+    TFd fd(retry([&] { return ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); }));
+    if (!fd.valid()) {
         error = errno;
         return false;
     }
-    std::unique_ptr<DIR, int (*)(DIR*)> dir(::fdopendir(fd), ::closedir);
+    std::unique_ptr<DIR, int (*)(DIR*)> dir(::fdopendir(fd.get()), ::closedir);
     if (!dir) {
-        error = errno;
-        ::close(fd);  // fdopendir took no ownership
+        error = errno;  // fdopendir took no ownership: `fd` still closes it
         return false;
     }
+    fd.release();  // closedir closes it now
     std::vector<std::string> names;
     for (;;) {
         errno = 0;
@@ -348,7 +302,7 @@ bool TPosixFileSystem::stat(const std::string& path, TFileInfo& info, int& error
 
 bool TPosixFileSystem::createFile(const std::string& path, int& error) {
     if (refuseIfReadOnly(path, error)) return false;
-    TFd fd(openForWriting(path, O_WRONLY | O_CREAT | O_TRUNC, error));
+    TFd fd = openForWriting(path, O_WRONLY | O_CREAT | O_TRUNC, error);
     if (!fd.valid()) return false;
     if (int e = fd.close()) {
         error = e;
@@ -359,14 +313,14 @@ bool TPosixFileSystem::createFile(const std::string& path, int& error) {
 
 std::unique_ptr<TAppendFile> TPosixFileSystem::openAppend(const std::string& path, int& error) {
     if (refuseIfReadOnly(path, error)) return nullptr;
-    TFd fd(openForWriting(path, O_WRONLY | O_APPEND, error));
+    TFd fd = openForWriting(path, O_WRONLY | O_APPEND, error);
     if (!fd.valid()) return nullptr;
     struct stat st {};
     if (::fstat(fd.get(), &st) != 0) {
         error = errno;
         return nullptr;
     }
-    return std::make_unique<TPosixAppendFile>(fd.release(), st);
+    return std::make_unique<TPosixAppendFile>(std::move(fd), st);
 }
 
 bool TPosixFileSystem::deleteFile(const std::string& path, int& error) {
@@ -429,12 +383,11 @@ std::string TPosixFileSystem::currentFolder() {
 bool TPosixFileSystem::copyFile(const std::string& from, const std::string& to,
                                 const TCopyProgress& progress, int& error) {
     // Not blocking lets a fifo's open return, to be refused below.
-    int sourceFd = retry([&] { return ::open(from.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK); });
-    if (sourceFd < 0) {
+    TFd source(retry([&] { return ::open(from.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK); }));
+    if (!source.valid()) {
         error = errno;
         return false;
     }
-    TFd source(sourceFd);
     struct stat st {};
     if (::fstat(source.get(), &st) != 0) {
         error = errno;
@@ -459,16 +412,15 @@ bool TPosixFileSystem::copyFile(const std::string& from, const std::string& to,
     }
 
     std::string name;
-    int fd;
-    do {
+    TFd fd(retry([&] {
         name = tempTemplate(to);  // mkostemp may have written into the last try
-        fd = ::mkostemp(name.data(), O_CLOEXEC);
-    } while (fd < 0 && errno == EINTR);
-    if (fd < 0) {
+        return ::mkostemp(name.data(), O_CLOEXEC);
+    }));
+    if (!fd.valid()) {
         error = errno;
         return false;
     }
-    TTempFile temp(std::move(name), fd);
+    TTempFile temp(std::move(name), std::move(fd));
 
     if (int e = copyBytes(source.get(), temp.fd(), st, progress)) {
         error = e;

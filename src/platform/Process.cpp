@@ -1,6 +1,5 @@
 // Console programs on pipes, and programs started and left alone.
 #include "platform/Process.h"
-#include "platform/Retry.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -16,34 +15,32 @@
 #include <cerrno>
 #include <csignal>
 #include <string_view>
+#include <utility>
 
 extern char** environ;
 
 namespace platform {
 namespace {
 
-void closeFd(int& fd) {
-    if (fd >= 0) ::close(fd);
-    fd = -1;
-}
+struct TPipe {
+    TFd read, write;
+};
 
 // A pipe whose ends are both above 2 and close on exec: a pipe end that
 // happened to be 0, 1 or 2 would be lost when the child's handles are set.
-bool makePipe(int fds[2]) {
-    if (::pipe2(fds, O_CLOEXEC) != 0) return false;
-    for (int i = 0; i < 2; ++i) {
-        if (fds[i] > 2) continue;
-        int moved = ::fcntl(fds[i], F_DUPFD_CLOEXEC, 3);
-        int saved = errno;
-        ::close(fds[i]);
-        fds[i] = moved;
-        if (moved < 0) {
-            closeFd(fds[1 - i]);
-            errno = saved;
-            return false;
-        }
+// 0 or an errno value.
+int makePipe(TPipe& pipe) {
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0) return errno;
+    pipe.read.reset(fds[0]);
+    pipe.write.reset(fds[1]);
+    for (TFd* end : {&pipe.read, &pipe.write}) {
+        if (end->get() > 2) continue;
+        const int moved = ::fcntl(end->get(), F_DUPFD_CLOEXEC, 3);
+        if (moved < 0) return errno;
+        end->reset(moved);
     }
-    return true;
+    return 0;
 }
 
 std::vector<char*> cStrings(const std::vector<std::string>& strings) {
@@ -106,62 +103,55 @@ std::unique_ptr<TConsoleProcess> TConsoleProcess::start(const TProgramStart& sta
                                                         std::size_t pipeSize, int& error,
                                                         bool& pipeFailed) {
     pipeFailed = false;
-    int out[2], in[2];
-    if (!makePipe(out)) {
-        error = errno;
-        pipeFailed = true;
-        return nullptr;
-    }
-    if (!makePipe(in)) {
-        error = errno;
-        pipeFailed = true;
-        ::close(out[0]);
-        ::close(out[1]);
-        return nullptr;
+    TPipe out, in;
+    for (TPipe* pipe : {&out, &in}) {
+        if (int e = makePipe(*pipe)) {
+            error = e;
+            pipeFailed = true;
+            return nullptr;
+        }
     }
     // A request the kernel refuses (above its limit) leaves the pipe as it is.
-    ::fcntl(out[1], F_SETPIPE_SZ, int(pipeSize));
-    ::fcntl(in[1], F_SETPIPE_SZ, int(pipeSize));
+    ::fcntl(out.write.get(), F_SETPIPE_SZ, int(pipeSize));
+    ::fcntl(in.write.get(), F_SETPIPE_SZ, int(pipeSize));
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, in[0], 0);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 2);
+    posix_spawn_file_actions_adddup2(&actions, in.read.get(), 0);
+    posix_spawn_file_actions_adddup2(&actions, out.write.get(), 1);
+    posix_spawn_file_actions_adddup2(&actions, out.write.get(), 2);
     pid_t pid = -1;
     // A group of its own, to be stopped as one.
     const int spawnError = spawn(start, actions, true, pid);
-    // The program has its own copies of its ends.
-    ::close(in[0]);
-    ::close(out[1]);
+    // The program has its own copies of its ends: ours would keep its output
+    // open after it ends.
+    in.read.reset();
+    out.write.reset();
     if (spawnError != 0) {
-        ::close(in[1]);
-        ::close(out[0]);
         error = spawnError;
         return nullptr;
     }
     std::unique_ptr<TConsoleProcess> process(new TConsoleProcess());
     process->pid_ = pid;
-    process->output_ = out[0];
-    process->input_ = in[1];
-    process->pidfd_ = pidfdOpen(pid);
+    process->output_ = std::move(out.read);
+    process->input_ = std::move(in.write);
+    process->pidfd_.reset(pidfdOpen(pid));
     return process;
 }
 
 TConsoleProcess::~TConsoleProcess() {
     kill();
     closePipes();
-    closeFd(pidfd_);
 }
 
 std::size_t TConsoleProcess::available() {
     int count = 0;
-    if (output_ < 0 || ::ioctl(output_, FIONREAD, &count) != 0 || count < 0) return 0;
+    if (!output_.valid() || ::ioctl(output_.get(), FIONREAD, &count) != 0 || count < 0) return 0;
     return std::size_t(count);
 }
 
 long TConsoleProcess::read(char* buffer, std::size_t size, int& error) {
-    ssize_t n = retry([&] { return ::read(output_, buffer, size); });
+    ssize_t n = retry([&] { return ::read(output_.get(), buffer, size); });
     if (n < 0) error = errno;
     return long(n);
 }
@@ -173,9 +163,9 @@ int TConsoleProcess::waitEnded(int ms, int& error) {
     if (reap(false)) return 1;
     pollfd fds[2];
     nfds_t count = 0;
-    if (pidfd_ >= 0) fds[count++] = {pidfd_, POLLIN, 0};
-    const bool watchOutput = output_ >= 0 && !outputClosed_;
-    if (watchOutput) fds[count++] = {output_, POLLIN, 0};
+    if (pidfd_.valid()) fds[count++] = {pidfd_.get(), POLLIN, 0};
+    const bool watchOutput = output_.valid() && !outputClosed_;
+    if (watchOutput) fds[count++] = {output_.get(), POLLIN, 0};
     if (retry([&] { return ::poll(fds, count, ms); }) < 0) {
         error = errno;
         return -1;
@@ -204,8 +194,8 @@ void TConsoleProcess::kill() {
 }
 
 void TConsoleProcess::closePipes() {
-    closeFd(output_);
-    closeFd(input_);
+    output_.reset();
+    input_.reset();
 }
 
 bool startDetached(const TProgramStart& start, int& error) {

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/Fd.h"
+
 namespace platform {
 
 struct TProgramStart {
@@ -56,9 +58,9 @@ private:
     bool reap(bool wait);
 
     pid_t pid_ = -1;
-    int output_ = -1;  // our end: the program's standard output and error
-    int input_ = -1;   // our end: the program's standard input, never written
-    int pidfd_ = -1;   // readable once the program has ended, where the kernel has it
+    TFd output_;  // our end: the program's standard output and error
+    TFd input_;   // our end: the program's standard input, never written
+    TFd pidfd_;   // readable once the program has ended, where the kernel has it
     bool reaped_ = false;
     bool outputClosed_ = false;  // every writer of the output pipe has gone
 };

@@ -10,20 +10,25 @@
 
 namespace platform {
 namespace {
-int gPipe[2] = {-1, -1};
+// The watcher's write end, for the handler, which can reach nothing else.
+int gWriteEnd = -1;
 constexpr int kWatched[] = {SIGINT, SIGTERM, SIGUSR1};
 
 extern "C" void onSignal(int signo) {
     int saved = errno;
     unsigned char b = static_cast<unsigned char>(signo);
-    [[maybe_unused]] ssize_t n = ::write(gPipe[1], &b, 1);
+    [[maybe_unused]] ssize_t n = ::write(gWriteEnd, &b, 1);
     errno = saved;
 }
 }  // namespace
 
 TSignalWatcher::TSignalWatcher(QObject* parent) : QObject(parent) {
-    if (::pipe2(gPipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
-    notifier_ = std::make_unique<QSocketNotifier>(gPipe[0], QSocketNotifier::Read);
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) return;
+    readEnd_.reset(fds[0]);
+    writeEnd_.reset(fds[1]);
+    gWriteEnd = writeEnd_.get();
+    notifier_ = std::make_unique<QSocketNotifier>(readEnd_.get(), QSocketNotifier::Read);
     connect(notifier_.get(), &QSocketNotifier::activated, this, &TSignalWatcher::drain);
     struct sigaction sa {};
     sa.sa_handler = onSignal;
@@ -35,17 +40,15 @@ TSignalWatcher::TSignalWatcher(QObject* parent) : QObject(parent) {
 
 TSignalWatcher::~TSignalWatcher() {
     for (int s : kWatched) ::signal(s, SIG_DFL);
+    gWriteEnd = -1;
+    // Before the descriptor it watches is closed.
     notifier_.reset();
-    for (int& fd : gPipe) {
-        if (fd >= 0) ::close(fd);
-        fd = -1;
-    }
 }
 
 void TSignalWatcher::drain() {
     unsigned char buf[64];
     ssize_t n;
-    while ((n = ::read(gPipe[0], buf, sizeof buf)) > 0)
+    while ((n = retry([&] { return ::read(readEnd_.get(), buf, sizeof buf); })) > 0)
         for (ssize_t i = 0; i < n; ++i) emit raised(buf[i]);
 }
 

@@ -4,6 +4,8 @@
 #include <QObject>
 #include <memory>
 
+#include "platform/Fd.h"
+
 class QSocketNotifier;
 
 namespace platform {
@@ -21,6 +23,7 @@ signals:
 
 private:
     void drain();
+    TFd readEnd_, writeEnd_;  // the self-pipe
     std::unique_ptr<QSocketNotifier> notifier_;
 };
 

@@ -7,6 +7,8 @@
 #include <QSocketNotifier>
 #include <cerrno>
 
+#include "platform/Retry.h"
+
 namespace platform {
 
 TStdinLines::TStdinLines(int fd, QObject* parent) : QObject(parent), fd_(fd) {
@@ -75,9 +77,7 @@ void TStdinLines::cancelWaits() {
 
 void TStdinLines::readSome() {
     char buf[4096];
-    ssize_t n;
-    do n = ::read(fd_, buf, sizeof buf);
-    while (n < 0 && errno == EINTR);
+    const ssize_t n = retry([&] { return ::read(fd_, buf, sizeof buf); });
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
     if (n <= 0) {
         eof_ = true;

@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 #include "platform/Errors.h"
 
@@ -25,20 +26,17 @@ TTextFile::~TTextFile() {
 bool TTextFile::open(const std::string& path) {
     close();
     path_ = path;
-    int fd;
-    do fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    while (fd < 0 && errno == EINTR);
-    if (fd < 0) {
+    TFd fd(retry([&] { return ::open(path.c_str(), O_RDONLY | O_CLOEXEC); }));
+    if (!fd.valid()) {
         error_ = errno;
         return false;
     }
     struct stat st {};
-    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
-        ::close(fd);
+    if (::fstat(fd.get(), &st) == 0 && S_ISDIR(st.st_mode)) {
         error_ = EISDIR;
         return false;
     }
-    fd_ = fd;
+    fd_ = std::move(fd);
     error_ = 0;
     buf_.resize(kBufferSize);
     pos_ = len_ = 0;
@@ -47,8 +45,7 @@ bool TTextFile::open(const std::string& path) {
 }
 
 void TTextFile::close() {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = -1;
+    fd_.reset();
     pos_ = len_ = 0;
     ctrlZ_ = false;
 }
@@ -59,10 +56,8 @@ void TTextFile::fail(const char* what, int code) {
 }
 
 bool TTextFile::fill() {
-    if (fd_ < 0) return false;
-    ssize_t n;
-    do n = ::read(fd_, buf_.data(), buf_.size());
-    while (n < 0 && errno == EINTR);
+    if (!fd_.valid()) return false;
+    const ssize_t n = retry([&] { return ::read(fd_.get(), buf_.data(), buf_.size()); });
     if (n < 0) fail("Can not read", errno);
     pos_ = 0;
     len_ = std::size_t(n);
@@ -70,7 +65,7 @@ bool TTextFile::fill() {
 }
 
 bool TTextFile::eof() {
-    if (fd_ < 0 || ctrlZ_) return true;
+    if (!fd_.valid() || ctrlZ_) return true;
     if (pos_ == len_ && !fill()) return true;
     if (buf_[pos_] == kCtrlZ) ctrlZ_ = true;
     return ctrlZ_;
@@ -84,7 +79,7 @@ std::string TTextFile::readLine() {
 
 void TTextFile::readLine(std::string& line) {
     line.clear();
-    if (fd_ < 0 || ctrlZ_) return;
+    if (!fd_.valid() || ctrlZ_) return;
     for (;;) {
         if (pos_ == len_ && !fill()) return;
         const char* start = buf_.data() + pos_;
@@ -109,8 +104,8 @@ void TTextFile::readLine(std::string& line) {
 }
 
 void TTextFile::rewind() {
-    if (fd_ < 0) return;
-    if (::lseek(fd_, 0, SEEK_SET) < 0) fail("Can not rewind", errno);
+    if (!fd_.valid()) return;
+    if (::lseek(fd_.get(), 0, SEEK_SET) < 0) fail("Can not rewind", errno);
     pos_ = len_ = 0;
     ctrlZ_ = false;
 }

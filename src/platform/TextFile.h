@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/Fd.h"
+
 namespace platform {
 
 class TTextFile {
@@ -19,7 +21,7 @@ public:
     // in ErrorCode() on failure. An open file is closed first.
     bool open(const std::string& path);
     void close();
-    bool isOpen() const { return fd_ >= 0; }
+    bool isOpen() const { return fd_.valid(); }
     int ErrorCode() const { return error_; }
 
     // These throw EInOutError when the file can no longer be read.
@@ -29,13 +31,13 @@ public:
     void rewind();
 
     // The descriptor, for tests that break the file behind its back.
-    int fd() const { return fd_; }
+    int fd() const { return fd_.get(); }
 
 private:
     bool fill();  // false at the end of the file
     void fail(const char* what, int code);
 
-    int fd_ = -1;
+    TFd fd_;
     int error_ = 0;
     std::string path_;
     std::vector<char> buf_;

@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <QSocketNotifier>
-#include <cerrno>
 #include <cstdint>
 
 namespace platform {
@@ -15,26 +14,25 @@ TWakeUp::TWakeUp(std::function<void()> onWake, QObject* parent)
       fd_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)),
       notifier_(nullptr),
       onWake_(std::move(onWake)) {
-    if (fd_ < 0) return;
-    notifier_ = new QSocketNotifier(fd_, QSocketNotifier::Read, this);
+    if (!fd_.valid()) return;
+    notifier_ = new QSocketNotifier(fd_.get(), QSocketNotifier::Read, this);
     connect(notifier_, &QSocketNotifier::activated, this, [this] {
         std::uint64_t count = 0;
-        while (::read(fd_, &count, sizeof count) < 0 && errno == EINTR) {
-        }
+        retry([&] { return ::read(fd_.get(), &count, sizeof count); });
         onWake_();
     });
 }
 
 TWakeUp::~TWakeUp() {
+    // Before the descriptor it watches is closed.
     delete notifier_;
-    if (fd_ >= 0) ::close(fd_);
 }
 
 void TWakeUp::wake() {
+    if (!fd_.valid()) return;
     const std::uint64_t one = 1;
     // EAGAIN: the counter is full of wake-ups not yet taken, which is enough.
-    while (fd_ >= 0 && ::write(fd_, &one, sizeof one) < 0 && errno == EINTR) {
-    }
+    retry([&] { return ::write(fd_.get(), &one, sizeof one); });
 }
 
 }  // namespace platform

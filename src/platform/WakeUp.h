@@ -5,6 +5,8 @@
 #include <QObject>
 #include <functional>
 
+#include "platform/Fd.h"
+
 class QSocketNotifier;
 
 namespace platform {
@@ -20,7 +22,7 @@ public:
     void wake();
 
 private:
-    int fd_;
+    TFd fd_;
     QSocketNotifier* notifier_;  // a child
     std::function<void()> onWake_;
 };

@@ -774,14 +774,16 @@ public:
     VirtualDisplay() {
         const QString xvfb = QStandardPaths::findExecutable("Xvfb");
         if (xvfb.isEmpty()) return;
-        int display = 77;
-        while (QFile::exists(QString("/tmp/.X11-unix/X%1").arg(display)) && display < 120)
-            ++display;
-        server_.start(
-            xvfb, {QString(":%1").arg(display), "-nolisten", "tcp", "-screen", "0", "1024x768x24"});
+        // Xvfb picks a free display and says which: tests running side by
+        // side never share one.
+        server_.start(xvfb, {"-displayfd", "1", "-nolisten", "tcp", "-screen", "0", "1024x768x24"});
         if (!server_.waitForStarted()) return;
-        for (int i = 0; i < 100 && !QFile::exists(QString("/tmp/.X11-unix/X%1").arg(display)); ++i)
-            QThread::msleep(50);
+        QByteArray said;
+        while (!said.contains('\n') && server_.waitForReadyRead(10000))
+            said += server_.readAllStandardOutput();
+        bool ok = false;
+        const int display = said.trimmed().toInt(&ok);
+        if (!ok) return;
         env_ = consoleEnvironment();
         env_.insert("DISPLAY", QString(":%1").arg(display));
         running_ = true;

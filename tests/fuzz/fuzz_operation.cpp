@@ -8,9 +8,9 @@
 #include "FuzzInput.h"
 #include "platform/Ascii.h"
 #include "platform/Clock.h"
-#include "platform/Dialogs.h"
 #include "platform/Environment.h"
 #include "platform/FileLayer.h"
+#include "platform/ScriptedDialogs.h"
 #include "runner/ScriptRun.h"
 
 namespace {

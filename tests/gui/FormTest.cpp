@@ -21,9 +21,10 @@
 
 #include "FormFixture.h"
 #include "platform/Clock.h"
-#include "platform/Dialogs.h"
 #include "platform/Environment.h"
 #include "platform/Panel.h"
+#include "platform/QtDialogs.h"
+#include "platform/ScriptedDialogs.h"
 #include "platform/Timer.h"
 
 namespace {

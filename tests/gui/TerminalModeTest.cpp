@@ -11,7 +11,7 @@
 #include <fstream>
 
 #include "FormFixture.h"
-#include "platform/Dialogs.h"
+#include "platform/ConsoleDialogs.h"
 #include "platform/OutputStream.h"
 #include "platform/StdinLines.h"
 #include "platform/Timer.h"

@@ -10,9 +10,9 @@
 
 #include "FakeFileSystem.h"
 #include "platform/Clock.h"
-#include "platform/Dialogs.h"
 #include "platform/Environment.h"
 #include "platform/FileLayer.h"
+#include "platform/ScriptedDialogs.h"
 #include "runner/ScriptRun.h"
 
 class RunFixture : public ::testing::Test {

@@ -1,6 +1,5 @@
 // RUNDOS on a run: the console block in the log, "Stop", and the waits that
 // a stopped or abandoned program must not end.
-#include <QAction>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QSignalSpy>
