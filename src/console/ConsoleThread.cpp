@@ -7,10 +7,10 @@
 
 #include "console/CommandSplit.h"
 #include "console/GUI2Console.h"
+#include "platform/Environment.h"
 #include "platform/Errors.h"
 #include "platform/FileLayer.h"
 #include "platform/OutputStream.h"
-#include "platform/PosixFileSystem.h"
 #include "platform/Process.h"
 
 namespace {
@@ -70,12 +70,21 @@ EWaitError::EWaitError(int code)
     : EConsoleIOError("Process Error Error Code :" + std::to_string(code)) {}
 
 TConsoleThread::TConsoleThread(TGUI2Console& owner, const TConsoleProperties& properties,
-                               const TConsoleHandlers& handlers)
+                               const TConsoleHandlers& handlers, platform::TFileLayer& files)
     : owner_(owner), properties_(properties), handlers_(handlers) {
     // What the run needs of this process is copied now, on the main thread.
-    const std::vector<std::string> ours = platform::environmentEntries();
-    environment_ = properties_.Environment.empty() ? ours : blockEntries(properties_.Environment);
-    searchPath_ = variable(environment_, "PATH");
+    environment_ = properties_.Environment.empty() ? platform::processEnvironment().entries()
+                                                   : blockEntries(properties_.Environment);
+    // The program: its name found as a console finds it, the arguments
+    // that name files in another letter case or with "\" given as those
+    // files; the file layer is the owner's, used on its thread.
+    platform::TProgramCall call =
+        files.programCall(splitCommandLine(commandLine()), variable(environment_, "PATH"));
+    if (!properties_.Application.empty()) call.program = files.resolve(properties_.Application);
+    if (call.program.empty() && !call.arguments.empty()) call.program = call.arguments[0];
+    if (call.arguments.empty()) call.arguments.push_back(call.program);
+    program_ = std::move(call.program);
+    arguments_ = std::move(call.arguments);
     if (!properties_.LogFile.empty()) {
         int error = 0;
         log_ = platform::TOutputStream::create(properties_.LogFile, error);
@@ -179,25 +188,10 @@ void TConsoleThread::Execute() {
             sync([&] {
                 if (!detached_) handlers_.OnStart(owner_, command);
             });
-        // The program: its name found as a console finds it, the arguments
-        // that name files in another letter case or with "\" given as
-        // those files.
-        platform::TPosixFileSystem disk;
-        platform::TFileLayer files(disk);
-        std::vector<std::string> arguments = splitCommandLine(command);
-        std::string program;
-        if (!properties_.Application.empty())
-            program = files.resolve(properties_.Application);
-        else if (!arguments.empty())
-            program = files.findProgram(arguments[0], searchPath_);
-        if (program.empty() && !arguments.empty()) program = arguments[0];
-        for (std::size_t i = 1; i < arguments.size(); ++i)
-            arguments[i] = files.programArgument(arguments[i]);
-        if (arguments.empty()) arguments.push_back(program);
         int error = 0;
         bool pipeFailed = false;
         process_ = platform::TConsoleProcess::start(
-            {program, arguments, properties_.HomeDirectory, environment_},
+            {program_, arguments_, properties_.HomeDirectory, environment_},
             pipeBytes(properties_.PipeSize), error, pipeFailed);
         if (!process_) {
             if (pipeFailed) throw EPipeCreate(error);

@@ -17,16 +17,18 @@
 
 namespace platform {
 class TConsoleProcess;
+class TFileLayer;
 class TOutputStream;
 }  // namespace platform
 
 class TConsoleThread {
 public:
-    // On the main thread: copies the settings and the handlers and opens the
-    // log file (an OnError at once when it cannot be made). The thread
-    // starts with resume().
+    // On the main thread: copies the settings and the handlers, finds the
+    // program and its arguments through `files`, and opens the log file (an
+    // OnError at once when it cannot be made). The thread starts with
+    // resume().
     TConsoleThread(TGUI2Console& owner, const TConsoleProperties& properties,
-                   const TConsoleHandlers& handlers);
+                   const TConsoleHandlers& handlers, platform::TFileLayer& files);
     // Waits for the thread, which must have finished or been told to stop.
     ~TConsoleThread();
     TConsoleThread(const TConsoleThread&) = delete;
@@ -82,7 +84,8 @@ private:
     std::unique_ptr<platform::TOutputStream> log_;
     std::unique_ptr<platform::TConsoleProcess> process_;
     std::vector<std::string> environment_;  // taken at creation when Environment is empty
-    std::string searchPath_;
+    std::string program_;                   // found at creation
+    std::vector<std::string> arguments_;
 
     // The synchronised call in flight, and the end of the body.
     mutable std::mutex mutex_;

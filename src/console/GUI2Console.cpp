@@ -5,6 +5,8 @@
 #include <mutex>
 
 #include "console/ConsoleThread.h"
+#include "platform/FileLayer.h"
+#include "platform/PosixFileSystem.h"
 #include "platform/WakeUp.h"
 
 namespace {
@@ -27,7 +29,11 @@ std::size_t bufferBytes(TBufferSize size) {
 }
 
 TGUI2Console::TGUI2Console(QObject* owner)
-    : QObject(owner), wake_(new platform::TWakeUp([this] { workerWoke(); }, this)) {}
+    : QObject(owner),
+      disk_(std::make_unique<platform::TPosixFileSystem>()),
+      ownFiles_(std::make_unique<platform::TFileLayer>(*disk_)),
+      files_(ownFiles_.get()),
+      wake_(new platform::TWakeUp([this] { workerWoke(); }, this)) {}
 
 TGUI2Console::~TGUI2Console() {
     if (worker_) {
@@ -52,7 +58,7 @@ void TGUI2Console::Start() {
         if (handlers_.OnError) handlers_.OnError(*this, "Process Already Running");
         return;
     }
-    worker_ = std::make_unique<TConsoleThread>(*this, properties_, handlers_);
+    worker_ = std::make_unique<TConsoleThread>(*this, properties_, handlers_, *files_);
     platform::TWakeUp* wake = wake_;
     worker_->resume([wake] { wake->wake(); });
 }

@@ -9,8 +9,10 @@
 
 class TConsoleThread;
 namespace platform {
+class TFileLayer;
+class TPosixFileSystem;
 class TWakeUp;
-}
+}  // namespace platform
 
 class TGUI2Console : public QObject {
 public:
@@ -42,6 +44,9 @@ public:
     const TConsoleProperties& properties() const { return properties_; }
     TConsoleHandlers& handlers() { return handlers_; }
     const TConsoleHandlers& handlers() const { return handlers_; }
+    // The files a program and its arguments are found in, at each Start;
+    // the real file system until one is set. It must outlive the component.
+    void setFiles(platform::TFileLayer& files) { files_ = &files; }
 
 private:
     // The worker has a call for the main thread, or has ended.
@@ -51,6 +56,9 @@ private:
 
     TConsoleProperties properties_;
     TConsoleHandlers handlers_;
+    std::unique_ptr<platform::TPosixFileSystem> disk_;  // the default files
+    std::unique_ptr<platform::TFileLayer> ownFiles_;
+    platform::TFileLayer* files_;
     std::unique_ptr<TConsoleThread> worker_;
     platform::TWakeUp* wake_;  // a child
 };

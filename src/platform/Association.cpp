@@ -135,7 +135,7 @@ void refresh(const TEnvironment& env, const std::string& tool, const std::string
         const std::string program = dir + tool;
         if (!isExecutableFile(program)) continue;
         int error = 0;
-        runToEnd({program, {program, folder}, "", environmentEntries()}, 10000, error);
+        runToEnd({program, {program, folder}, "", env.entries()}, 10000, error);
         return;
     }
 }

@@ -44,7 +44,7 @@ auto processNames() {
     };
 }
 
-auto memoryNames(const TMemoryEnvironment::Entries& entries) {
+auto memoryNames(const TMemoryEnvironment::Variables& entries) {
     return [&entries](auto visit) {
         for (const auto& entry : entries) visit(std::string_view(entry.first));
     };
@@ -73,29 +73,42 @@ TProcessEnvironment& processEnvironment() {
     return environment;
 }
 
+std::vector<std::string> TProcessEnvironment::entries() const {
+    std::vector<std::string> out;
+    for (char** e = environ; e && *e; ++e) out.emplace_back(*e);
+    return out;
+}
+
 std::string TMemoryEnvironment::get(std::string_view name) const {
     if (refused(name)) return {};
-    auto names = spellingsOf(memoryNames(entries_), name);
+    auto names = spellingsOf(memoryNames(variables_), name);
     if (names.empty()) return {};
-    for (const auto& [n, value] : entries_)
+    for (const auto& [n, value] : variables_)
         if (n == names.front()) return value;
     return {};
 }
 
 bool TMemoryEnvironment::set(std::string_view name, std::string_view value) {
     if (refused(name)) return false;
-    auto names = spellingsOf(memoryNames(entries_), name);
+    auto names = spellingsOf(memoryNames(variables_), name);
     std::string target = names.empty() ? std::string(name) : names.front();
-    std::erase_if(entries_, [&](const auto& e) {
+    std::erase_if(variables_, [&](const auto& e) {
         return e.first != target && equalsIgnoringCase(e.first, name);
     });
-    for (auto& [n, v] : entries_)
+    for (auto& [n, v] : variables_)
         if (n == target) {
             v = beforeNul(value);
             return true;
         }
-    entries_.emplace_back(target, beforeNul(value));
+    variables_.emplace_back(target, beforeNul(value));
     return true;
+}
+
+std::vector<std::string> TMemoryEnvironment::entries() const {
+    std::vector<std::string> out;
+    out.reserve(variables_.size());
+    for (const auto& [name, value] : variables_) out.push_back(name + "=" + value);
+    return out;
 }
 
 }  // namespace platform

@@ -23,6 +23,8 @@ public:
     // environment holds. False when the name is refused (empty, or holding
     // "=" or a NUL).
     virtual bool set(std::string_view name, std::string_view value) = 0;
+    // The variables as a program started now gets them: "NAME=value" each.
+    virtual std::vector<std::string> entries() const = 0;
 };
 
 // The environment of this process.
@@ -30,6 +32,7 @@ class TProcessEnvironment : public TEnvironment {
 public:
     std::string get(std::string_view name) const override;
     bool set(std::string_view name, std::string_view value) override;
+    std::vector<std::string> entries() const override;
 };
 
 // The one store of the process, for the program; tests use their own.
@@ -38,17 +41,18 @@ TProcessEnvironment& processEnvironment();
 // Variables in memory, by the same rules; nothing reaches the process.
 class TMemoryEnvironment : public TEnvironment {
 public:
-    using Entries = std::vector<std::pair<std::string, std::string>>;
+    using Variables = std::vector<std::pair<std::string, std::string>>;
     TMemoryEnvironment() = default;
-    explicit TMemoryEnvironment(Entries entries) : entries_(std::move(entries)) {}
+    explicit TMemoryEnvironment(Variables variables) : variables_(std::move(variables)) {}
 
     std::string get(std::string_view name) const override;
     bool set(std::string_view name, std::string_view value) override;
+    std::vector<std::string> entries() const override;
     // Names exactly as stored, in the order they were first set.
-    const Entries& entries() const { return entries_; }
+    const Variables& variables() const { return variables_; }
 
 private:
-    Entries entries_;
+    Variables variables_;
 };
 
 }  // namespace platform

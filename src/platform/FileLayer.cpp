@@ -111,6 +111,18 @@ std::string TFileLayer::programArgument(const std::string& argument) {
     return disk_.stat(path, info, error) ? path : argument;
 }
 
+TProgramCall TFileLayer::programCall(const std::vector<std::string>& words,
+                                     const std::string& searchPath) {
+    TProgramCall call;
+    if (words.empty()) return call;
+    call.program = findProgram(words[0], searchPath);
+    call.arguments.reserve(words.size());
+    call.arguments.push_back(words[0]);
+    for (std::size_t i = 1; i < words.size(); ++i)
+        call.arguments.push_back(programArgument(words[i]));
+    return call;
+}
+
 bool TFileLayer::search(const std::string& folder, const std::string& mask,
                         std::vector<TFileInfo>& entries, int& error) {
     return disk_.search(resolve(folder), mask, entries, error);

@@ -6,10 +6,17 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/FileSystem.h"
 
 namespace platform {
+
+// A program and the arguments it is started with.
+struct TProgramCall {
+    std::string program;                 // "" when no program was found
+    std::vector<std::string> arguments;  // the first as written
+};
 
 class TFileLayer final : public TFileSystem {
 public:
@@ -38,6 +45,11 @@ public:
     // this layer (another letter case, "\\" between folders) as that entry's
     // path, anything else unchanged.
     std::string programArgument(const std::string& argument);
+
+    // What a console starts for `words`, a program's name and its
+    // arguments: the program findProgram() finds for the first word, and
+    // each word after it through programArgument().
+    TProgramCall programCall(const std::vector<std::string>& words, const std::string& searchPath);
 
     // The file system's calls, each path resolved first; a search resolves
     // its folder and matches the mask without regard to case.

@@ -17,8 +17,6 @@
 #include <string_view>
 #include <utility>
 
-extern char** environ;
-
 namespace platform {
 namespace {
 
@@ -268,12 +266,6 @@ int runToEnd(const TProgramStart& start, int timeoutMs, int& error) {
         ::usleep(10000);
     }
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-std::vector<std::string> environmentEntries() {
-    std::vector<std::string> out;
-    for (char** e = environ; e && *e; ++e) out.emplace_back(*e);
-    return out;
 }
 
 std::vector<std::string> searchFolders(const std::string& searchPath) {

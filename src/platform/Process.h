@@ -75,9 +75,6 @@ bool startDetached(const TProgramStart& start, int& error);
 // was killed after `timeoutMs`.
 int runToEnd(const TProgramStart& start, int timeoutMs, int& error);
 
-// The variables of this process as "NAME=value" entries, as they are now.
-std::vector<std::string> environmentEntries();
-
 // The folders of a search path in PATH's form, in order, each ending in
 // "/"; an empty entry is the current folder, as for a shell.
 std::vector<std::string> searchFolders(const std::string& searchPath);

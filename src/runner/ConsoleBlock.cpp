@@ -2,12 +2,16 @@
 #include "runner/ConsoleBlock.h"
 
 #include "console/GUI2Console.h"
+#include "platform/Environment.h"
 
-TConsoleBlock::TConsoleBlock(TLog log, std::function<void()> released)
+TConsoleBlock::TConsoleBlock(TLog log, std::function<void()> released, platform::TFileLayer& files,
+                             const platform::TEnvironment& environment)
     : log_(std::move(log)),
       released_(std::move(released)),
+      environment_(environment),
       console_(std::make_unique<TGUI2Console>()) {
     console_->setObjectName("Console1");
+    console_->setFiles(files);
     TConsoleProperties& settings = console_->properties();
     settings.AutoTerminate = false;
     settings.PipeSize = TPipeSize::ps256k;
@@ -22,6 +26,10 @@ TConsoleBlock::~TConsoleBlock() = default;
 
 void TConsoleBlock::start(const std::string& command) {
     console_->properties().Command = command;
+    // The variables as SET has left them, in the block the component takes.
+    std::string variables;
+    for (const std::string& entry : environment_.entries()) variables += entry + '\0';
+    console_->properties().Environment = std::move(variables);
     log_("<: DOS Console");
     const unsigned block = ++blocks_;
     // Each block's end knows which block it closes: only the one that holds

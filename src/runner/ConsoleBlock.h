@@ -8,14 +8,23 @@
 #include <string>
 #include <string_view>
 
+#include <vector>
+
 class TGUI2Console;
+
+namespace platform {
+class TEnvironment;
+class TFileLayer;
+}  // namespace platform
 
 class TConsoleBlock {
 public:
     using TLog = std::function<void(std::string_view)>;
     // `log` takes the block's lines; `released` is called when the block
-    // that holds the wait ends by itself.
-    TConsoleBlock(TLog log, std::function<void()> released);
+    // that holds the wait ends by itself. A program is found in `files` and
+    // gets `environment`'s variables as they are at its start.
+    TConsoleBlock(TLog log, std::function<void()> released, platform::TFileLayer& files,
+                  const platform::TEnvironment& environment);
     ~TConsoleBlock();
     TConsoleBlock(const TConsoleBlock&) = delete;
     TConsoleBlock& operator=(const TConsoleBlock&) = delete;
@@ -39,6 +48,7 @@ private:
 
     TLog log_;
     std::function<void()> released_;
+    const platform::TEnvironment& environment_;
     unsigned blocks_ = 0;        // blocks opened so far
     unsigned waitingBlock_ = 0;  // the block whose end ends the wait; 0 for none
     // Last, so that it goes first: its worker's last calls reach a whole block.

@@ -14,15 +14,18 @@ bool cmdRun(TRunContext& run, TScriptLine& Line) {
     // handed to the desktop's opener; neither through a shell, neither
     // waited for, and a failure has no line, as the old shell's "open" had
     // none.
-    platform::TFileLayer& files = run.services().files;
-    const std::string searchPath = run.services().environment.get("PATH");
+    const TRunnerServices& services = run.services();
+    platform::TFileLayer& files = services.files;
+    const std::string searchPath = services.environment.get("PATH");
+    std::vector<std::string> words = splitCommandLine(Parameters);
+    words.insert(words.begin(), PathName);
+    platform::TProgramCall call = files.programCall(words, searchPath);
     platform::TProgramStart start;
-    start.environment = platform::environmentEntries();
-    start.program = files.findProgram(PathName, searchPath);
-    if (!start.program.empty()) {
-        start.arguments.push_back(start.program);
-        for (const std::string& a : splitCommandLine(Parameters))
-            start.arguments.push_back(files.programArgument(a));
+    start.environment = services.environment.entries();
+    if (!call.program.empty()) {
+        start.program = call.program;
+        start.arguments = std::move(call.arguments);
+        start.arguments[0] = start.program;
     } else {
         start.program = files.findProgram("xdg-open", searchPath);
         start.arguments = {start.program, files.resolve(PathName)};

@@ -22,7 +22,8 @@ TScriptRun::TScriptRun(platform::TCommandLine commandLine, TRunnerServices servi
       pumpTimer_(std::make_unique<platform::TTimer>()),
       repeatTimer_(std::make_unique<platform::TTimer>()),
       consoleBlock_(std::make_unique<TConsoleBlock>([this](std::string_view line) { log(line); },
-                                                    [this] { state_.Waiting = false; })) {
+                                                    [this] { state_.Waiting = false; },
+                                                    services.files, services.environment)) {
     const TFormDesign& d = TFormDesign::instance();
     pumpTimer_->setObjectName("Timer1");
     pumpTimer_->setInterval(std::uint32_t(d.integer("Timer1", "interval")));

@@ -12,6 +12,7 @@
 #include "platform/Clock.h"
 #include "platform/Environment.h"
 #include "platform/FileLayer.h"
+#include "platform/PosixFileSystem.h"
 #include "platform/ScriptedDialogs.h"
 #include "runner/ScriptRun.h"
 
@@ -24,7 +25,11 @@ protected:
     // pass the layer as written.
     FakeFileSystem files;
     platform::TFileLayer layer{files};
-    std::vector<std::string> loggedLines;  // every line the run has logged
+    // The machine's own files, for runs that start real programs.
+    platform::TPosixFileSystem disk;
+    platform::TFileLayer diskLayer{disk};
+    platform::TFileLayer* runFiles = &layer;  // what the next run is made with
+    std::vector<std::string> loggedLines;     // every line the run has logged
     std::unique_ptr<TScriptRun> scriptRun;
 
     void makeRun(std::vector<std::string> args, std::string programPath = "/opt/pimbrel/pimbrel") {
@@ -32,7 +37,7 @@ protected:
         loggedLines.clear();
         scriptRun = std::make_unique<TScriptRun>(
             platform::TCommandLine{std::move(programPath), std::move(args)},
-            TRunnerServices{dialogs, env, clock, layer});
+            TRunnerServices{dialogs, env, clock, *runFiles});
         scriptRun->addLogSink([this](std::string_view line) { loggedLines.emplace_back(line); });
     }
 

@@ -19,6 +19,7 @@
 #include "console/CommandSplit.h"
 #include "console/GUI2Console.h"
 #include "console/LineCutter.h"
+#include "platform/Environment.h"
 #include "platform/Process.h"
 
 namespace {
@@ -346,8 +347,11 @@ TEST(StartDetached, RunsTheProgramAndLeavesNoChild) {
         std::filesystem::temp_directory_path() / ("pimbrel-detached-" + std::to_string(::getpid()));
     std::filesystem::remove(marker);
     int error = 0;
-    ASSERT_TRUE(platform::startDetached(
-        {"/usr/bin/touch", {"/usr/bin/touch", marker}, "", platform::environmentEntries()}, error));
+    ASSERT_TRUE(platform::startDetached({"/usr/bin/touch",
+                                         {"/usr/bin/touch", marker},
+                                         "",
+                                         platform::processEnvironment().entries()},
+                                        error));
     for (int i = 0; i < 200 && !std::filesystem::exists(marker); ++i) QThread::msleep(10);
     EXPECT_TRUE(std::filesystem::exists(marker));
     EXPECT_EQ(::waitpid(-1, nullptr, WNOHANG), -1) << "no child of ours, running or ended";

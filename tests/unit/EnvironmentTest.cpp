@@ -40,14 +40,14 @@ TEST(MemoryEnvironment, AnotherSpellingKeepsTheExistingNameAndExactWins) {
     platform::TMemoryEnvironment env{{{"Pimbrel_Mixed", "old"}}};
     ASSERT_TRUE(env.set("PIMBREL_MIXED", "new"));
     // Programs started later look names up exactly: they find the old name.
-    EXPECT_EQ(env.entries(), (platform::TMemoryEnvironment::Entries{{"Pimbrel_Mixed", "new"}}));
+    EXPECT_EQ(env.variables(), (platform::TMemoryEnvironment::Variables{{"Pimbrel_Mixed", "new"}}));
 
     platform::TMemoryEnvironment two{{{"PIMBREL_TWO", "upper"}, {"pimbrel_two", "lower"}}};
     EXPECT_EQ(two.get("pimbrel_two"), "lower");
     EXPECT_EQ(two.get("PIMBREL_TWO"), "upper");
     EXPECT_EQ(two.get("Pimbrel_Two"), "upper");  // no exact match: the first spelling
     ASSERT_TRUE(two.set("PIMBREL_TWO", "one"));
-    EXPECT_EQ(two.entries(), (platform::TMemoryEnvironment::Entries{{"PIMBREL_TWO", "one"}}));
+    EXPECT_EQ(two.variables(), (platform::TMemoryEnvironment::Variables{{"PIMBREL_TWO", "one"}}));
 }
 
 // The process's own store is tried in a child process: no test writes the

@@ -2,8 +2,12 @@
 // a stopped or abandoned program must not end.
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QThread>
 #include <algorithm>
+#include <fstream>
 
 #include "RunFixture.h"
 #include "console/GUI2Console.h"
@@ -14,7 +18,12 @@ using Lines = std::vector<std::string>;
 
 class LaunchCommands : public RunFixture {
 protected:
-    void SetUp() override { makeRun({"/jobs/daily.pmb"}); }
+    // Real programs, found on the machine through the variables of the run.
+    void SetUp() override {
+        runFiles = &diskLayer;
+        env.set("PATH", qEnvironmentVariable("PATH").toStdString());
+        makeRun({"/jobs/daily.pmb"});
+    }
 
     std::size_t count(const std::string& line) const {
         Lines all = logLines();
@@ -88,6 +97,32 @@ TEST_F(LaunchCommands, ExitDoesNotWait) {
     scriptRun->exitWith(0);
     ASSERT_EQ(closed.count(), 1);
     EXPECT_EQ(logLines().back(), "<: DOS Console");
+}
+
+// The run's variables are what its programs get: a SET reaches RUNDOS and
+// RUN, though the process's own environment never had it.
+TEST_F(LaunchCommands, ProgramsGetTheVariablesOfTheRun) {
+    ASSERT_TRUE(qEnvironmentVariableIsEmpty("PIMBREL_SEAM"));
+    run("SET;PIMBREL_SEAM;seen;");
+    run("RUNDOS;printenv;PIMBREL_SEAM;");
+    ASSERT_TRUE(waitFor("DOS Console :>"));
+    EXPECT_EQ(count("<: SEEN"), 1u);
+
+    QTemporaryDir dir;
+    const QString tell = dir.filePath("tell.sh"), told = dir.filePath("told");
+    {
+        std::ofstream script(tell.toStdString());
+        script << "#!/bin/sh\nprintenv PIMBREL_SEAM > \"" << told.toStdString() << ".part\"\nmv \""
+               << told.toStdString() << ".part\" \"" << told.toStdString() << "\"\n";
+    }
+    ASSERT_TRUE(QFile::setPermissions(tell, QFile::ReadOwner | QFile::ExeOwner));
+    run("RUN;" + tell.toStdString() + ";;");
+    QElapsedTimer waited;
+    waited.start();
+    while (!QFile::exists(told) && waited.elapsed() < 10000) QThread::msleep(10);
+    QFile answer(told);
+    ASSERT_TRUE(answer.open(QIODevice::ReadOnly)) << "the program did not run";
+    EXPECT_EQ(answer.readAll().toStdString(), "SEEN\n");
 }
 
 }  // namespace
