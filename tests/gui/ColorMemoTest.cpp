@@ -12,7 +12,7 @@
 #include <memory>
 
 #include "MemoProbes.h"
-#include "colorlog/ColMemo.h"
+#include "colorlog/ColorMemo.h"
 #include "runner/DesignedFont.h"
 #include "runner/FormDesign.h"
 

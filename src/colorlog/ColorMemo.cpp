@@ -1,6 +1,6 @@
 // TColorMemo: the painter on the view, the repaint triggers, hot spots; and
 // the one place where a TColor becomes a QColor.
-#include "colorlog/ColMemo.h"
+#include "colorlog/ColorMemo.h"
 
 #include <QGuiApplication>
 #include <QKeyEvent>
