@@ -11,7 +11,7 @@
 #include <QPixmap>
 #include <QScrollBar>
 
-#include "colorlog/MemoColumns.h"
+#include "colorlog/LineColumns.h"
 #include "platform/Cursors.h"
 
 QColor toQColor(TColor color) {

@@ -15,7 +15,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "colorlog/MemoColumns.h"
+#include "colorlog/LineColumns.h"
 #include "colorlog/TextStore.h"
 
 class QMenu;
