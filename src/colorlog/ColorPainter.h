@@ -100,7 +100,7 @@ public:
 
     TColorPainter(TDrawRules& rules, const THotSpot& hotSpot, TScanState& scan,
                   TKeyDescrList& keyList)
-        : rules_(rules), hotSpot_(hotSpot), scan_(scan), FKeyList(keyList) {}
+        : rules_(rules), hotSpot_(hotSpot), scan_(scan), keyList_(keyList) {}
 
     // Colours the fully visible lines, or with CaretLineOnly the caret's line
     // only (and the look-back lines above it).
@@ -144,8 +144,8 @@ private:
     TDrawRules& rules_;
     const THotSpot& hotSpot_;
     TScanState& scan_;
-    TKeyDescrList& FKeyList;
-    std::vector<TColorCell> FCells;
+    TKeyDescrList& keyList_;
+    std::vector<TColorCell> cells_;
     std::vector<TKeyDescr> runs_;
     std::string text_;       // the fetched stretch of the last plan
     std::int64_t base_ = 0;  // index of the fetched text's first character
