@@ -53,8 +53,10 @@ public:
     }
     std::int64_t clientBottom() const override { return memo_.viewport()->height(); }
     int lineHeight() const override { return memo_.rowHeight(); }
-    std::int64_t selStart() const override { return memo_.SelStart(); }
-    std::int64_t selLength() const override { return memo_.SelLength(); }
+    std::int64_t selStart() const override { return memo_.selectionStart(); }
+    std::int64_t selLength() const override {
+        return memo_.selectionEnd() - memo_.selectionStart();
+    }
     bool wantTabs() const override { return memo_.WantTabs(); }
     std::string textRange(std::int64_t from, std::int64_t to) const override {
         return memo_.textRange(from, to);
@@ -205,10 +207,8 @@ void TColorMemo::keyPressEvent(QKeyEvent* event) {
     const bool navigation = key == Qt::Key_PageUp || key == Qt::Key_PageDown ||
                             key == Qt::Key_End || key == Qt::Key_Home || key == Qt::Key_Left ||
                             key == Qt::Key_Up || key == Qt::Key_Right || key == Qt::Key_Down;
-    if (SelLength() > 0 && event->modifiers() == Qt::NoModifier && navigation) {
-        const std::int64_t end = SelStart() + SelLength();
-        setSelLength(0);
-        setSelStart(end);
+    if (hasSelection() && event->modifiers() == Qt::NoModifier && navigation) {
+        setCaretPosition(selectionEnd());
         PaintColors(false);
     }
     TMemo::keyPressEvent(event);

@@ -51,6 +51,8 @@ public:
     virtual std::int64_t lineTop(std::int64_t line) const { return posFromChar(lineIndex(line)).y; }
     virtual std::int64_t clientBottom() const = 0;
     virtual int lineHeight() const = 0;
+    // The selection as the old control gave it: its first character and how
+    // many it covers, whichever end the caret is at.
     virtual std::int64_t selStart() const = 0;
     virtual std::int64_t selLength() const = 0;
     virtual bool wantTabs() const = 0;
