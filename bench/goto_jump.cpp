@@ -12,7 +12,7 @@
 #include <fstream>
 #include <vector>
 
-#include "colorlog/ColMemo.h"
+#include "colorlog/ColorMemo.h"
 #include "platform/Clock.h"
 #include "platform/Environment.h"
 #include "platform/FileLayer.h"

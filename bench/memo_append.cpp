@@ -17,7 +17,7 @@
 #include <string_view>
 #include <vector>
 
-#include "colorlog/ColMemo.h"
+#include "colorlog/ColorMemo.h"
 #include "runner/FormDesign.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "LogLines.h"
-#include "colorlog/ColMemo.h"
+#include "colorlog/ColorMemo.h"
 #include "runner/DesignedFont.h"
 #include "runner/FormDesign.h"
 

@@ -9,7 +9,7 @@
 
 #include "app/Options.h"
 #include "app/Version.h"
-#include "colorlog/ColMemo.h"
+#include "colorlog/ColorMemo.h"
 #include "colorlog/TerminalPainter.h"
 #include "platform/Clock.h"
 #include "platform/CommandLine.h"

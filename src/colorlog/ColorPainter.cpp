@@ -14,7 +14,7 @@ bool isFree(const TKeyDescr& d) {
 }  // namespace
 
 int TColorPainter::write(int Index, const TKeyDescr& d) {
-    FKeyList.at(Index) = d;
+    keyList_.at(Index) = d;
     scan_.widenCoveredRange(d.StartPos, d.EndPos);
     return Index + 1;
 }
@@ -91,7 +91,7 @@ void TColorPainter::planRuns(TPaintControl& control, bool CaretLineOnly) {
     text_ = control.textRange(s.start, s.cut);
     const std::int64_t cut = s.start + std::int64_t(text_.size());
 
-    FKeyList.markAllFree();
+    keyList_.markAllFree();
     scan_.resetCoveredRange();
     scan_.setTextBase(base_);
     int next = FindHotSpots(0, text_, cut);
@@ -105,7 +105,7 @@ void TColorPainter::planRuns(TPaintControl& control, bool CaretLineOnly) {
         TColorRule& rule = rules_[r];
         if (!rule.Enabled) continue;
         next =
-            rule.FindKeys(scan_, next, text_.c_str(), text_.c_str(), int(text_.size()), FKeyList);
+            rule.FindKeys(scan_, next, text_.c_str(), text_.c_str(), int(text_.size()), keyList_);
     }
     if (selLength > 0) write(next, {selStart, selStart + selLength - 1, 0, kSelection, false});
 
@@ -114,7 +114,7 @@ void TColorPainter::planRuns(TPaintControl& control, bool CaretLineOnly) {
     const std::int64_t from = std::max(scan_.MinPos(), base_);
     const std::int64_t to = std::min(scan_.MaxPos(), cut - 1);
     if (scan_.MinPos() >= 0 && to >= from) fillAndMerge(from, to);
-    for (int i = 0; i < FKeyList.Count() && !isFree(FKeyList[i]); ++i) runs_.push_back(FKeyList[i]);
+    for (int i = 0; i < keyList_.Count() && !isFree(keyList_[i]); ++i) runs_.push_back(keyList_[i]);
 }
 
 void TColorPainter::drawRuns(TPaintControl& control, std::int64_t from, std::int64_t to) {
@@ -142,7 +142,7 @@ int TColorPainter::FindHotSpots(int Index, const std::string& text, std::int64_t
         if (!e) {
             // No end before the cut: the begin marker is dropped and its
             // record is free for the next pass.
-            FKeyList[marker].StartPos = TKeyDescr::kFree;
+            keyList_[marker].StartPos = TKeyDescr::kFree;
             return marker;
         }
         Index = write(Index, {indexOf(b) + 1, indexOf(e) - 1, hotSpot_.Color, kHotSpotText, false});
@@ -181,9 +181,9 @@ void TColorPainter::fillAndMerge(std::int64_t from, std::int64_t to) {
     // One spare cell past the last, never covered: the walk below ends every
     // run on it.
     const std::size_t cells = std::size_t(to - from + 2);
-    if (FCells.size() < cells) FCells.resize(cells);
-    FCells[cells - 1] = TColorCell{};
-    mergeByPriority(FKeyList, from, std::span(FCells).first(cells - 1));
+    if (cells_.size() < cells) cells_.resize(cells);
+    cells_[cells - 1] = TColorCell{};
+    mergeByPriority(keyList_, from, std::span(cells_).first(cells - 1));
     // Runs are stretches of equal colour, priority and key flag; a run is
     // kept only when its last cell is covered, so black priority-0 keys join
     // their uncovered neighbours.
@@ -193,17 +193,17 @@ void TColorPainter::fillAndMerge(std::int64_t from, std::int64_t to) {
         return x.color == y.color && x.priority == y.priority && x.keyEvent == y.keyEvent;
     };
     for (std::size_t j = 1; j < cells; ++j) {
-        if (same(FCells[j], FCells[runStart])) continue;
-        const TColorCell& lastCell = FCells[j - 1];
+        if (same(cells_[j], cells_[runStart])) continue;
+        const TColorCell& lastCell = cells_[j - 1];
         if (lastCell.covered) {
-            const TColorCell& c = FCells[runStart];
-            FKeyList.at(out) = {from + std::int64_t(runStart), from + std::int64_t(j - 1), c.color,
+            const TColorCell& c = cells_[runStart];
+            keyList_.at(out) = {from + std::int64_t(runStart), from + std::int64_t(j - 1), c.color,
                                 c.priority, c.keyEvent != 0};
             ++out;
         }
         runStart = j;
     }
-    if (out < FKeyList.Count()) FKeyList[out].StartPos = TKeyDescr::kFree;
+    if (out < keyList_.Count()) keyList_[out].StartPos = TKeyDescr::kFree;
 }
 
 std::string_view TColorPainter::piece(std::int64_t a, std::int64_t b) const {

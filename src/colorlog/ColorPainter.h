@@ -51,6 +51,8 @@ public:
     virtual std::int64_t lineTop(std::int64_t line) const { return posFromChar(lineIndex(line)).y; }
     virtual std::int64_t clientBottom() const = 0;
     virtual int lineHeight() const = 0;
+    // The selection as the old control gave it: its first character and how
+    // many it covers, whichever end the caret is at.
     virtual std::int64_t selStart() const = 0;
     virtual std::int64_t selLength() const = 0;
     virtual bool wantTabs() const = 0;
@@ -100,7 +102,7 @@ public:
 
     TColorPainter(TDrawRules& rules, const THotSpot& hotSpot, TScanState& scan,
                   TKeyDescrList& keyList)
-        : rules_(rules), hotSpot_(hotSpot), scan_(scan), FKeyList(keyList) {}
+        : rules_(rules), hotSpot_(hotSpot), scan_(scan), keyList_(keyList) {}
 
     // Colours the fully visible lines, or with CaretLineOnly the caret's line
     // only (and the look-back lines above it).
@@ -144,8 +146,8 @@ private:
     TDrawRules& rules_;
     const THotSpot& hotSpot_;
     TScanState& scan_;
-    TKeyDescrList& FKeyList;
-    std::vector<TColorCell> FCells;
+    TKeyDescrList& keyList_;
+    std::vector<TColorCell> cells_;
     std::vector<TKeyDescr> runs_;
     std::string text_;       // the fetched stretch of the last plan
     std::int64_t base_ = 0;  // index of the fetched text's first character

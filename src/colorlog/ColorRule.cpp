@@ -32,47 +32,47 @@ void TColorRule::Assign(const TColorRule& Source) {
     PartWord = Source.PartWord;
     DefKeyColor = Source.DefKeyColor;
     KeyBrushColor = Source.KeyBrushColor;
-    setKeywords(Source.FKeywords);
-    setKeyLineEndLst(Source.FKeyLineEndLst);
-    setKeyBegEndLst(Source.FKeyBegEndLst);
+    setKeywords(Source.keywords_);
+    setKeyLineEndLst(Source.keyLineEndLst_);
+    setKeyBegEndLst(Source.keyBegEndLst_);
 }
 
 void TColorRule::setKeywords(const std::vector<std::string>& lines) {
     compileKeywords(lines);
-    if (&lines != &FKeywords) FKeywords = lines;
+    if (&lines != &keywords_) keywords_ = lines;
 }
 
 void TColorRule::setKeyBegEndLst(const std::vector<std::string>& lines) {
     parseRanges(lines);
-    if (&lines != &FKeyBegEndLst) FKeyBegEndLst = lines;
+    if (&lines != &keyBegEndLst_) keyBegEndLst_ = lines;
 }
 
 void TColorRule::setKeyLineEndLst(const std::vector<std::string>& lines) {
     parseLineTails(lines);
-    if (&lines != &FKeyLineEndLst) FKeyLineEndLst = lines;
+    if (&lines != &keyLineEndLst_) keyLineEndLst_ = lines;
 }
 
 int TColorRule::colorIndex(TColor color) {
-    for (int i = 0; i < FColorCount; ++i)
-        if (FColorTable[std::size_t(i)] == color) return i + 1;
-    if (FColorCount < kColorTableSize) {
-        FColorTable[std::size_t(FColorCount++)] = color;
-        return FColorCount;
+    for (int i = 0; i < colorCount_; ++i)
+        if (colorTable_[std::size_t(i)] == color) return i + 1;
+    if (colorCount_ < kColorTableSize) {
+        colorTable_[std::size_t(colorCount_++)] = color;
+        return colorCount_;
     }
     // The table is full: a 42nd distinct colour shares the index of the
     // nearest colour in the table, so the keyword is still found and drawn
     // close to how it was asked for.
     int best = 0;
     for (int i = 1; i < kColorTableSize; ++i)
-        if (colorDistance(FColorTable[std::size_t(i)], color) <
-            colorDistance(FColorTable[std::size_t(best)], color))
+        if (colorDistance(colorTable_[std::size_t(i)], color) <
+            colorDistance(colorTable_[std::size_t(best)], color))
             best = i;
     return best + 1;
 }
 
 void TColorRule::compileKeywords(const std::vector<std::string>& lines) {
-    FKeyString = "*";
-    FColorCount = 0;
+    keyString_ = "*";
+    colorCount_ = 0;
     for (const std::string& line : lines) {
         if (allBlank(line)) continue;
         std::size_t semi = line.find(';');
@@ -85,19 +85,19 @@ void TColorRule::compileKeywords(const std::vector<std::string>& lines) {
         if (key.find('*') != std::string::npos) continue;
         if (!KeyCase) key = platform::upcased(key);
         int index = colorIndex(color);
-        FKeyString += key;
-        FKeyString += "*+";
-        FKeyString += char(index);
-        FKeyString += '*';
+        keyString_ += key;
+        keyString_ += "*+";
+        keyString_ += char(index);
+        keyString_ += '*';
     }
 }
 
 void TColorRule::clearRanges() {
-    if (!FRanges) {
-        FRanges = std::make_unique<TRangeKey[]>(kRangeCount);
-        FRangeCount = kRangeCount;
+    if (!ranges_) {
+        ranges_ = std::make_unique<TRangeKey[]>(kRangeCount);
+        rangeCount_ = kRangeCount;
     }
-    for (int i = 0; i < FRangeCount; ++i) FRanges[std::size_t(i)] = TRangeKey{};
+    for (int i = 0; i < rangeCount_; ++i) ranges_[std::size_t(i)] = TRangeKey{};
 }
 
 void TColorRule::parseRanges(const std::vector<std::string>& lines) {
@@ -106,7 +106,7 @@ void TColorRule::parseRanges(const std::vector<std::string>& lines) {
         const std::string& line = lines[i];
         std::size_t p = line.find(';');
         if (p == std::string::npos || p == 0) continue;
-        TRangeKey& e = FRanges[i];
+        TRangeKey& e = ranges_[i];
         e.BegKey = cutTo(line.substr(0, p), TRangeKey::kKeyLength);
         std::string rest = line.substr(p + 1);
         std::size_t q = std::min(rest.find(';'), rest.size());
@@ -133,22 +133,22 @@ void TColorRule::parseLineTails(const std::vector<std::string>& lines) {
         } else {
             key = line;  // the leading ";" is part of the key
         }
-        TRangeKey& e = FRanges[i];
+        TRangeKey& e = ranges_[i];
         e.BegKey = cutTo(key, TRangeKey::kKeyLength);
         e.KeyColor = allBlank(colorText) ? DefKeyColor : ParseColor(colorText);
     }
 }
 
 bool TColorRule::ParseLists() {
-    bool has = !FKeyBegEndLst.empty();
-    parseRanges(FKeyBegEndLst);
+    bool has = !keyBegEndLst_.empty();
+    parseRanges(keyBegEndLst_);
     if (KeyDrawingType == dtKeyShow) {
-        compileKeywords(FKeywords);
-        has = has || !FKeywords.empty();
+        compileKeywords(keywords_);
+        has = has || !keywords_.empty();
     }
     if (KeyDrawingType == dtBeginLineEnd) {
-        parseLineTails(FKeyLineEndLst);
-        has = has || !FKeyLineEndLst.empty();
+        parseLineTails(keyLineEndLst_);
+        has = has || !keyLineEndLst_.empty();
     }
     return has;
 }

@@ -47,17 +47,17 @@ public:
     int FindKeys(TScanState& State, int Index, const char* Text, const char* FromPos, int Limit,
                  TKeyDescrList& List);
 
-    const std::vector<std::string>& Keywords() const { return FKeywords; }
-    const std::vector<std::string>& KeyBegEndLst() const { return FKeyBegEndLst; }
-    const std::vector<std::string>& KeyLineEndLst() const { return FKeyLineEndLst; }
+    const std::vector<std::string>& Keywords() const { return keywords_; }
+    const std::vector<std::string>& KeyBegEndLst() const { return keyBegEndLst_; }
+    const std::vector<std::string>& KeyLineEndLst() const { return keyLineEndLst_; }
     void setKeywords(const std::vector<std::string>& lines);
     void setKeyBegEndLst(const std::vector<std::string>& lines);
     void setKeyLineEndLst(const std::vector<std::string>& lines);
     // Lines as the form loads them: stored without parsing, parsed at the
     // next ParseRules.
-    std::vector<std::string>& keywordLines() { return FKeywords; }
-    std::vector<std::string>& begEndLines() { return FKeyBegEndLst; }
-    std::vector<std::string>& lineEndLines() { return FKeyLineEndLst; }
+    std::vector<std::string>& keywordLines() { return keywords_; }
+    std::vector<std::string>& begEndLines() { return keyBegEndLst_; }
+    std::vector<std::string>& lineEndLines() { return keyLineEndLst_; }
 
     std::uint8_t ZOrder = 0;
     std::string IntChar;
@@ -71,12 +71,12 @@ public:
     TColor KeyBrushColor = clWindow;
 
     // The parsed forms, as the last parse left them.
-    const std::string& KeyString() const { return FKeyString; }
-    const std::array<TColor, kColorTableSize>& ColorTable() const { return FColorTable; }
-    const TRangeKey* Ranges() const { return FRanges.get(); }
+    const std::string& KeyString() const { return keyString_; }
+    const std::array<TColor, kColorTableSize>& ColorTable() const { return colorTable_; }
+    const TRangeKey* Ranges() const { return ranges_.get(); }
     // Where the begin key of an unterminated range stood in the last scan,
     // or nullptr: the scan ended there.
-    const char* OpenRangeAt() const { return FOpenAt; }
+    const char* OpenRangeAt() const { return openAt_; }
 
 private:
     void compileKeywords(const std::vector<std::string>& lines);
@@ -91,17 +91,17 @@ private:
     int findEventKeys(TScanState& State, int Index, const char* Text, const char* FromPos,
                       TKeyDescrList& List);
 
-    std::vector<std::string> FKeywords;
-    std::vector<std::string> FKeyBegEndLst;
-    std::vector<std::string> FKeyLineEndLst;
+    std::vector<std::string> keywords_;
+    std::vector<std::string> keyBegEndLst_;
+    std::vector<std::string> keyLineEndLst_;
     // The compiled keywords: "*", then per keyword its text, "*+", one
     // character holding its colour index (1 to 41) and "*".
-    std::string FKeyString;
-    std::array<TColor, kColorTableSize> FColorTable{};
-    int FColorCount = 0;
-    std::string FKeyBuf;
-    std::vector<char> FUpperText;
-    std::unique_ptr<TRangeKey[]> FRanges;
-    int FRangeCount = 0;
-    const char* FOpenAt = nullptr;
+    std::string keyString_;
+    std::array<TColor, kColorTableSize> colorTable_{};
+    int colorCount_ = 0;
+    std::string keyBuf_;
+    std::vector<char> upperText_;
+    std::unique_ptr<TRangeKey[]> ranges_;
+    int rangeCount_ = 0;
+    const char* openAt_ = nullptr;
 };

@@ -10,15 +10,15 @@ void TDrawRules::Assign(const TDrawRules& Source) {
     if (&Source == this) return;
     items_.clear();
     for (const auto& rule : Source.items_) Add().Assign(*rule);
-    FNeedParse = true;
+    needParse_ = true;
 }
 
 void TDrawRules::ParseRules() {
-    if (!FNeedParse) {
-        FNeedParse = true;
+    if (!needParse_) {
+        needParse_ = true;
         return;
     }
     bool any = false;
     for (auto& rule : items_) any = rule->ParseLists() || any;  // every rule, enabled or not
-    FNeedParse = !any;
+    needParse_ = !any;
 }

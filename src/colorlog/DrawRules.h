@@ -24,6 +24,6 @@ public:
     void ParseRules();
 
 private:
-    bool FNeedParse = true;
+    bool needParse_ = true;
     std::vector<std::unique_ptr<TColorRule>> items_;
 };

@@ -58,7 +58,7 @@ int write(TScanState& State, int Index, TKeyDescrList& List, const TKeyDescr& d,
 
 int TColorRule::FindKeys(TScanState& State, int Index, const char* Text, const char* FromPos,
                          int Limit, TKeyDescrList& List) {
-    FOpenAt = nullptr;
+    openAt_ = nullptr;
     if (!Text || !FromPos || Limit < 0 || FromPos < Text || FromPos > Text + Limit) return Index;
     const char* cut = Text + Limit;
     switch (KeyDrawingType) {
@@ -75,7 +75,7 @@ int TColorRule::FindKeys(TScanState& State, int Index, const char* Text, const c
 
 int TColorRule::findKeywords(TScanState& State, int Index, const char* Text, const char* FromPos,
                              const char* cut, TKeyDescrList& List) {
-    std::string trimmedKeys = FKeyString;
+    std::string trimmedKeys = keyString_;
     std::size_t b = trimmedKeys.find_first_not_of(" \t\r\n");
     std::size_t e = trimmedKeys.find_last_not_of(" \t\r\n");
     if (b == std::string::npos || e - b + 1 < 3) return Index;
@@ -85,10 +85,10 @@ int TColorRule::findKeywords(TScanState& State, int Index, const char* Text, con
     const std::size_t length = std::size_t(cut - FromPos);
     const char* area = FromPos;
     if (!KeyCase) {
-        if (FUpperText.size() < length + 1) FUpperText.resize(length + 1);
-        for (std::size_t i = 0; i < length; ++i) FUpperText[i] = platform::upcase(FromPos[i]);
-        FUpperText[length] = '\0';
-        area = FUpperText.data();
+        if (upperText_.size() < length + 1) upperText_.resize(length + 1);
+        for (std::size_t i = 0; i < length; ++i) upperText_[i] = platform::upcase(FromPos[i]);
+        upperText_[length] = '\0';
+        area = upperText_.data();
     }
     const char* areaEnd = area + length;
     // The character before the area: from the text with case, none in the copy.
@@ -97,18 +97,18 @@ int TColorRule::findKeywords(TScanState& State, int Index, const char* Text, con
 
     // "*" key "*+" index "*" ... ; a keyword's text ends at the next "*".
     std::size_t pos = 1;
-    while (pos < FKeyString.size()) {
-        std::size_t star = FKeyString.find('*', pos);
-        if (star == std::string::npos || star + 3 >= FKeyString.size()) break;
+    while (pos < keyString_.size()) {
+        std::size_t star = keyString_.find('*', pos);
+        if (star == std::string::npos || star + 3 >= keyString_.size()) break;
         // The keyword buffer grows as needed: a keyword longer than 31
         // characters is searched whole, not cut or refused.
-        FKeyBuf.assign(FKeyString, pos, star - pos);
-        int colorIndex = static_cast<unsigned char>(FKeyString[star + 2]);
+        keyBuf_.assign(keyString_, pos, star - pos);
+        int colorIndex = static_cast<unsigned char>(keyString_[star + 2]);
         pos = star + 4;
-        const std::size_t r = FKeyBuf.size();
+        const std::size_t r = keyBuf_.size();
         if (r == 0 || colorIndex < 1 || colorIndex > kColorTableSize) continue;
-        for (const char* s = search(area, areaEnd, FKeyBuf); s;
-             s = search(s + r, areaEnd, FKeyBuf)) {
+        for (const char* s = search(area, areaEnd, keyBuf_); s;
+             s = search(s + r, areaEnd, keyBuf_)) {
             if (!PartWord) {
                 bool letterBefore = s > before && isLetter(s[-1]);
                 bool letterAfter = s + r < areaEnd && isLetter(s[r]);
@@ -118,7 +118,7 @@ int TColorRule::findKeywords(TScanState& State, int Index, const char* Text, con
             d.KeyPriority = ZOrder;
             d.StartPos = saturate(base + (s - area));
             d.EndPos = saturate(std::int64_t(d.StartPos) + std::int64_t(r) - 1);
-            d.KeyColor = FColorTable[std::size_t(colorIndex - 1)];
+            d.KeyColor = colorTable_[std::size_t(colorIndex - 1)];
             d.KeyEvent = true;
             Index = write(State, Index, List, d);
         }
@@ -128,20 +128,20 @@ int TColorRule::findKeywords(TScanState& State, int Index, const char* Text, con
 
 int TColorRule::findRanges(TScanState& State, int Index, const char* Text, const char* FromPos,
                            const char* cut, TKeyDescrList& List) {
-    if (!FRanges) return Index;
+    if (!ranges_) return Index;
     const std::int64_t base = State.TextBase();
     auto indexOf = [&](const char* p) { return saturate(base + (p - Text)); };
     const char* P = FromPos;
     while (P <= cut) {
         int winner = -1;
-        for (int i = 0; i < FRangeCount && !FRanges[std::size_t(i)].BegKey.empty(); ++i) {
-            TRangeKey& e = FRanges[std::size_t(i)];
+        for (int i = 0; i < rangeCount_ && !ranges_[std::size_t(i)].BegKey.empty(); ++i) {
+            TRangeKey& e = ranges_[std::size_t(i)];
             e.FoundAt = search(P, cut, e.BegKey);
-            if (e.FoundAt && (winner < 0 || e.FoundAt < FRanges[std::size_t(winner)].FoundAt))
+            if (e.FoundAt && (winner < 0 || e.FoundAt < ranges_[std::size_t(winner)].FoundAt))
                 winner = i;
         }
         if (winner < 0) break;
-        const TRangeKey& e = FRanges[std::size_t(winner)];
+        const TRangeKey& e = ranges_[std::size_t(winner)];
         const char* B = e.FoundAt;
         TKeyDescr d;
         d.KeyPriority = ZOrder;
@@ -154,7 +154,7 @@ int TColorRule::findRanges(TScanState& State, int Index, const char* Text, const
                 TKeyDescr& open = List.at(Index);
                 open.KeyPriority = ZOrder;
                 open.StartPos = TKeyDescr::kFree;  // reused by the next pass
-                FOpenAt = B;
+                openAt_ = B;
                 return Index;
             }
             d.EndPos = saturate(std::int64_t(indexOf(E)) + std::int64_t(e.EndKey.size()) - 1);

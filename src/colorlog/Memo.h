@@ -15,7 +15,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "colorlog/MemoColumns.h"
+#include "colorlog/LineColumns.h"
 #include "colorlog/TextStore.h"
 
 class QMenu;
@@ -77,15 +77,6 @@ public:
         return store_.textRange(from, to);
     }
     std::int64_t textLength() const { return store_.textLength(); }
-    std::int64_t SelStart() const { return selectionStart(); }
-    std::int64_t SelLength() const { return selectionEnd() - selectionStart(); }
-    // Drops the selection and puts the caret at `start`.
-    void setSelStart(std::int64_t start) { setSelection(start, start); }
-    // Selects `length` chars from SelStart(), the caret at their end.
-    void setSelLength(std::int64_t length) { setSelection(SelStart(), SelStart() + length); }
-    // The selected chars with CR LF between lines; writing replaces them as typing does.
-    std::string SelText() const { return textRange(selectionStart(), selectionEnd()); }
-    void setSelText(std::string_view bytes);
     // Whether Tab types a tab; if not, it moves the focus as everywhere in Qt.
     bool WantTabs() const { return wantTabs_; }
     void setWantTabs(bool want) { wantTabs_ = want; }
@@ -111,6 +102,8 @@ public:
     bool viewShown() const { return viewShown_; }
 
     std::int64_t caretPosition() const { return caret_; }
+    // Drops the selection and puts the caret at `pos`, clamped to the text.
+    void setCaretPosition(std::int64_t pos) { setSelection(pos, pos); }
     std::int64_t selectionStart() const { return std::min(anchor_, caret_); }
     std::int64_t selectionEnd() const { return std::max(anchor_, caret_); }
     bool hasSelection() const { return anchor_ != caret_; }
@@ -119,6 +112,9 @@ public:
     void selectAll();
     // Selected bytes exactly as stored, lines joined by "\n".
     std::string selectedText() const;
+    // Puts `bytes` in place of the selected chars as typing does, even when
+    // read-only: the program writes where the user may not.
+    void replaceSelection(std::string_view bytes);
     // The clipboard holds UTF-8: the selection goes out decoded, and a paste
     // inserts the clipboard's text encoded.
     void copy();

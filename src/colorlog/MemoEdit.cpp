@@ -91,7 +91,7 @@ void TMemo::paste() {
                  std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
 }
 
-void TMemo::setSelText(std::string_view bytes) {
+void TMemo::replaceSelection(std::string_view bytes) {
     replaceRange(selectionStart(), selectionEnd(), bytes);
 }
 

@@ -19,29 +19,29 @@ public:
                                           std::span<TKeyDescr> A, int& ItemsCount)>;
 
     // The size of the OnDraw array; 0 or below: no array, no event keys.
-    int ColorLimMax() const { return FColorLimMax; }
+    int ColorLimMax() const { return colorLimMax_; }
     void setColorLimMax(int value);
     // The OnDraw array: ColorLimMax records while that is above 0.
-    std::span<TKeyDescr> DrawBuf() { return FDrawBuf; }
+    std::span<TKeyDescr> DrawBuf() { return drawBuf_; }
 
     // Index in the whole text of the first character of the buffer being
     // scanned; 0 when the buffer is the whole text.
-    std::int64_t TextBase() const { return FTextBase; }
-    void setTextBase(std::int64_t base) { FTextBase = base; }
+    std::int64_t TextBase() const { return textBase_; }
+    void setTextBase(std::int64_t base) { textBase_ = base; }
 
     // The stretch of text that the descriptors of this paint cover; -1 for
     // both while none was written.
-    std::int64_t MinPos() const { return FMinPos; }
-    std::int64_t MaxPos() const { return FMaxPos; }
+    std::int64_t MinPos() const { return minPos_; }
+    std::int64_t MaxPos() const { return maxPos_; }
     void widenCoveredRange(std::int64_t start, std::int64_t end);
-    void resetCoveredRange() { FMinPos = FMaxPos = -1; }
+    void resetCoveredRange() { minPos_ = maxPos_ = -1; }
 
     TDrawEvent OnDraw;
 
 private:
-    std::int64_t FMinPos = -1;
-    std::int64_t FMaxPos = -1;
-    int FColorLimMax = 0;
-    std::vector<TKeyDescr> FDrawBuf;
-    std::int64_t FTextBase = 0;
+    std::int64_t minPos_ = -1;
+    std::int64_t maxPos_ = -1;
+    int colorLimMax_ = 0;
+    std::vector<TKeyDescr> drawBuf_;
+    std::int64_t textBase_ = 0;
 };

@@ -6,6 +6,7 @@
 #include <exception>
 
 #include "console/CommandSplit.h"
+#include "console/ConsoleErrors.h"
 #include "console/GUI2Console.h"
 #include "platform/Environment.h"
 #include "platform/Errors.h"
@@ -61,13 +62,6 @@ std::string variable(const std::vector<std::string>& entries, const std::string&
 }
 
 }  // namespace
-
-EPipeCreate::EPipeCreate(int code)
-    : EConsoleIOError("Error Opening Pipe Error Code :" + std::to_string(code)) {}
-EProcessCreate::EProcessCreate(int code)
-    : EConsoleIOError("Error Creating Process  Error Code :" + std::to_string(code)) {}
-EWaitError::EWaitError(int code)
-    : EConsoleIOError("Process Error Error Code :" + std::to_string(code)) {}
 
 TConsoleThread::TConsoleThread(TGUI2Console& owner, const TConsoleProperties& properties,
                                const TConsoleHandlers& handlers, platform::TFileLayer& files)

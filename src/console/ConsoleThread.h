@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "console/ConsoleTypes.h"
+#include "console/ConsoleSettings.h"
 #include "console/LineCutter.h"
 
 namespace platform {

@@ -5,7 +5,7 @@
 #include <QObject>
 #include <memory>
 
-#include "console/ConsoleTypes.h"
+#include "console/ConsoleSettings.h"
 
 class TConsoleThread;
 namespace platform {

@@ -15,7 +15,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "colorlog/ColMemo.h"
+#include "colorlog/ColorMemo.h"
 #include "platform/Association.h"
 #include "platform/Dialogs.h"
 #include "platform/Panel.h"

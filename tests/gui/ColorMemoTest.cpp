@@ -12,7 +12,7 @@
 #include <memory>
 
 #include "MemoProbes.h"
-#include "colorlog/ColMemo.h"
+#include "colorlog/ColorMemo.h"
 #include "runner/DesignedFont.h"
 #include "runner/FormDesign.h"
 
@@ -58,7 +58,7 @@ protected:
     std::vector<QColor> inked(const QImage& shot, int line, QColor background) const {
         std::vector<QColor> out;
         const int top = memo->posFromChar(memo->lineIndex(line)).y();
-        const QPoint caret = memo->posFromChar(memo->SelStart() + memo->SelLength());
+        const QPoint caret = memo->posFromChar(memo->caretPosition());
         for (int y = top; y < top + memo->rowHeight() && y < shot.height(); ++y)
             for (int x = 0; x < shot.width() - 20; ++x) {
                 if (caret.y() == top && std::abs(x - caret.x()) <= 1) continue;
@@ -111,30 +111,38 @@ TEST_F(ColorMemoPixels, ASelectedLineShowsTheSelectionNotItsColour) {
     memo->appendLine("ERROR: not selected");
     show();
     memo->setFocus();
-    memo->setSelStart(0);
-    memo->setSelLength(memo->lineLength(0));
-    QTest::qWait(20);
-    QImage shot = memo->viewport()->grab().toImage();
     const QPalette pal = memo->palette();
     const QColor highlight = pal.color(QPalette::Highlight);
-    std::vector<QColor> pixels = inked(shot, 0, highlight);
-    ASSERT_FALSE(pixels.empty());
-    double worst = 0;
-    for (const QColor& c : pixels)
-        worst = std::max(worst, offSegment(c, highlight, pal.color(QPalette::HighlightedText)));
-    EXPECT_LT(worst, 45) << "the selection is never painted over";
-    expectLineIn(shot, 1, QColor(255, 0, 0), pal.color(QPalette::Base), "unselected");
-    memo->setSelLength(0);  // coloured again once the selection is gone
-    QTest::qWait(20);
-    shot = memo->viewport()->grab().toImage();
-    expectLineIn(shot, 0, QColor(255, 0, 0), pal.color(QPalette::Base), "deselected");
+    const std::int64_t end = memo->lineLength(0);
+    // The painter is told the same selection whichever end the caret is at.
+    const struct {
+        const char* what;
+        std::int64_t anchor, caret;
+    } cases[] = {{"caret at the end", 0, end}, {"caret at the start", end, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        memo->setSelection(c.anchor, c.caret);
+        QTest::qWait(20);
+        QImage shot = memo->viewport()->grab().toImage();
+        std::vector<QColor> pixels = inked(shot, 0, highlight);
+        ASSERT_FALSE(pixels.empty());
+        double worst = 0;
+        for (const QColor& p : pixels)
+            worst = std::max(worst, offSegment(p, highlight, pal.color(QPalette::HighlightedText)));
+        EXPECT_LT(worst, 45) << "the selection is never painted over";
+        expectLineIn(shot, 1, QColor(255, 0, 0), pal.color(QPalette::Base), "unselected");
+        memo->setCaretPosition(0);  // coloured again once the selection is gone
+        QTest::qWait(20);
+        shot = memo->viewport()->grab().toImage();
+        expectLineIn(shot, 0, QColor(255, 0, 0), pal.color(QPalette::Base), "deselected");
+    }
 }
 
 TEST_F(ColorMemoPixels, TypingOneCharacterRepaintsOnlyItsLine) {
     for (int i = 0; i < 12; ++i) memo->appendLine("ERROR: line " + std::to_string(i));
     show();
     memo->setFocus();
-    memo->setSelStart(memo->lineIndex(5) + memo->lineLength(memo->lineIndex(5)));
+    memo->setCaretPosition(memo->lineIndex(5) + memo->lineLength(memo->lineIndex(5)));
     QTest::qWait(20);
     TPaintRegions regions(memo->viewport());
     QTest::keyClick(memo, Qt::Key_X);
@@ -234,7 +242,7 @@ TEST_F(ColorMemoPixels, OddLinesAndAHugeLogPaintWithoutHarm) {
     expectLineIn(shot, last - 1, QColor(0, 128, 0), memo->palette().color(QPalette::Base),
                  "a note near the end");
     // Back at the top the odd lines are painted too.
-    memo->setSelStart(0);
+    memo->setCaretPosition(0);
     memo->verticalScrollBar()->setValue(0);
     QTest::qWait(20);
     shot = memo->viewport()->grab().toImage();
@@ -252,13 +260,13 @@ TEST_F(ColorMemoPixels, AnEditInTheMiddleOfAMillionLinesKeepsLaterLinesAndColour
         memo->appendLine(std::string(i % 2 ? "NOTE: " : "ERROR: ") + std::to_string(i));
     show();
     const std::int64_t before = memo->lineIndex(700000);
-    memo->setSelStart(memo->lineIndex(500000));
-    memo->setSelText("inserted\r\n");
+    memo->setCaretPosition(memo->lineIndex(500000));
+    memo->replaceSelection("inserted\r\n");
     EXPECT_EQ(memo->lineCount(), 1000001);
     EXPECT_EQ(memo->lineIndex(700001), before + 10);
     EXPECT_EQ(memo->textRange(memo->lineIndex(700001), memo->lineIndex(700002) - 2),
               "ERROR: 700000");
-    memo->setSelStart(memo->lineIndex(700000));
+    memo->setCaretPosition(memo->lineIndex(700000));
     memo->verticalScrollBar()->setValue(700000);
     QTest::qWait(20);
     ASSERT_EQ(memo->firstVisibleLine(), 700000);
@@ -327,11 +335,10 @@ TEST_F(ColorMemoPixels, ScrollBarsRaiseTheirEventsAndNavigationCollapsesTheSelec
 
     // Left with a selection: first collapsed to its end, then moved from there.
     memo->setFocus();
-    memo->setSelStart(3);
-    memo->setSelLength(5);
+    memo->setSelection(3, 8);
     QTest::keyClick(memo, Qt::Key_Left);
-    EXPECT_EQ(memo->SelLength(), 0);
-    EXPECT_EQ(memo->SelStart(), 7);
+    EXPECT_FALSE(memo->hasSelection());
+    EXPECT_EQ(memo->selectionStart(), 7);
 }
 
 }  // namespace

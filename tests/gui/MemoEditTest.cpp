@@ -65,7 +65,7 @@ protected:
 
 TEST_F(MemoEdit, TypingInsertsAtTheCaretAndReplacesTheSelection) {
     load({"hello", "world"});
-    memo.setSelStart(2);
+    memo.setCaretPosition(2);
     QTest::keyClicks(&memo, "XY");
     EXPECT_EQ(lines(), (Lines{"heXYllo", "world"}));
     EXPECT_EQ(memo.caretPosition(), 4);
@@ -252,7 +252,7 @@ TEST_F(MemoEdit, UpAndDownAimAtOneColumnAcrossShortLinesAndTabs) {
     const auto at = [&](std::size_t line, std::int64_t offset) {
         return memo.store().lineIndex(line) + offset;
     };
-    memo.setSelStart(at(0, 3));
+    memo.setCaretPosition(at(0, 3));
     const struct {
         Qt::Key key;
         std::int64_t caret;
@@ -267,7 +267,7 @@ TEST_F(MemoEdit, UpAndDownAimAtOneColumnAcrossShortLinesAndTabs) {
         EXPECT_EQ(memo.caretPosition(), s.caret);
     }
     // A column in the tab's second half lands after it.
-    memo.setSelStart(at(4, 6));
+    memo.setCaretPosition(at(4, 6));
     press(Qt::Key_Up);
     EXPECT_EQ(memo.caretPosition(), at(3, 1));
 }
@@ -279,7 +279,7 @@ TEST_F(MemoEdit, PageKeysMoveTheViewAndTheCaretByAPage) {
     const int rows = memo.visibleRowCount();
     const auto at = [&](std::size_t line) { return memo.store().lineIndex(line) + 3; };
     memo.verticalScrollBar()->setValue(400);
-    memo.setSelStart(at(410));
+    memo.setCaretPosition(at(410));
 
     press(Qt::Key_PageDown);
     EXPECT_EQ(memo.firstVisibleLine(), 400 + rows);
@@ -293,13 +293,13 @@ TEST_F(MemoEdit, PageKeysMoveTheViewAndTheCaretByAPage) {
 
     // At either end the caret still goes a page, as far as there is text.
     memo.verticalScrollBar()->setValue(0);
-    memo.setSelStart(at(3));
+    memo.setCaretPosition(at(3));
     press(Qt::Key_PageUp);
     EXPECT_EQ(memo.firstVisibleLine(), 0);
     EXPECT_EQ(memo.caretPosition(), at(0));
     press(Qt::Key_End, Qt::ControlModifier);
     EXPECT_TRUE(memo.followsEnd());
-    memo.setSelStart(at(995));
+    memo.setCaretPosition(at(995));
     press(Qt::Key_PageDown);
     EXPECT_EQ(memo.caretPosition(), at(999));
 }
@@ -314,7 +314,7 @@ TEST_F(MemoEdit, CtrlHomeAndEndTakeTheViewAlongAndCtrlEndFollowsTheLog) {
     EXPECT_FALSE(memo.followsEnd());
 
     press(Qt::Key_End, Qt::ControlModifier | Qt::ShiftModifier);
-    EXPECT_EQ(memo.SelLength(), memo.textLength());
+    EXPECT_EQ(memo.selectionEnd() - memo.selectionStart(), memo.textLength());
     EXPECT_EQ(memo.firstVisibleLine(), 1000 - memo.visibleRowCount());
     EXPECT_TRUE(memo.followsEnd());
     memo.appendLine("more");
@@ -378,7 +378,7 @@ TEST_F(MemoEdit, WantTabsDecidesBetweenATabAndTheNextControl) {
         log->setWantTabs(c.wantTabs);
         log->setFocus();
         ASSERT_TRUE(log->hasFocus());
-        log->setSelStart(1);
+        log->setCaretPosition(1);
         QTest::keyClick(log, Qt::Key_Tab);
         EXPECT_EQ(log->store().line(0), c.line);
         EXPECT_EQ(log->hasFocus(), c.logKeepsFocus);
@@ -386,35 +386,39 @@ TEST_F(MemoEdit, WantTabsDecidesBetweenATabAndTheNextControl) {
     }
 }
 
-TEST_F(MemoEdit, SelStartAndSelLengthAsTheOldProperties) {
+TEST_F(MemoEdit, CaretSelectionAndReplacementKeepToTheText) {
     load({"ab", "cdef"});  // 0-1 "ab", 2-3 CR LF, 4-7 "cdef"
+    const auto length = [&] { return memo.selectionEnd() - memo.selectionStart(); };
+    const auto selected = [&] {
+        return memo.textRange(memo.selectionStart(), memo.selectionEnd());
+    };
     memo.setSelection(1, 6);
-    memo.setSelStart(5);
-    EXPECT_EQ(memo.SelStart(), 5);
-    EXPECT_EQ(memo.SelLength(), 0);
+    memo.setCaretPosition(5);
+    EXPECT_EQ(memo.selectionStart(), 5);
+    EXPECT_EQ(length(), 0);
     EXPECT_EQ(memo.caretPosition(), 5);
 
-    memo.setSelLength(2);
-    EXPECT_EQ(memo.SelStart(), 5);
-    EXPECT_EQ(memo.SelLength(), 2);
+    memo.setSelection(5, 7);
+    EXPECT_EQ(memo.selectionStart(), 5);
+    EXPECT_EQ(length(), 2);
     EXPECT_EQ(memo.caretPosition(), 7);
-    EXPECT_EQ(memo.SelText(), "de");
+    EXPECT_EQ(selected(), "de");
 
     memo.setSelection(6, 1);
-    EXPECT_EQ(memo.SelStart(), 1);
-    EXPECT_EQ(memo.SelLength(), 5);
-    EXPECT_EQ(memo.SelText(), "b\r\ncd");
+    EXPECT_EQ(memo.selectionStart(), 1);
+    EXPECT_EQ(length(), 5);
+    EXPECT_EQ(selected(), "b\r\ncd");
 
-    memo.setSelLength(100);
-    EXPECT_EQ(memo.SelLength(), memo.textLength() - 1);
-    memo.setSelStart(-3);
-    EXPECT_EQ(memo.SelStart(), 0);
+    memo.setSelection(1, 101);
+    EXPECT_EQ(length(), memo.textLength() - 1);
+    memo.setCaretPosition(-3);
+    EXPECT_EQ(memo.selectionStart(), 0);
 
     memo.setSelection(1, 6);
-    memo.setSelText("X\nY");
+    memo.replaceSelection("X\nY");
     EXPECT_EQ(lines(), (Lines{"aX", "Yef"}));
-    EXPECT_EQ(memo.SelStart(), 5);
-    EXPECT_EQ(memo.SelLength(), 0);
+    EXPECT_EQ(memo.selectionStart(), 5);
+    EXPECT_EQ(length(), 0);
 }
 
 // Change() comes once per change of the text and never for anything else, with the
@@ -441,7 +445,7 @@ TEST_F(MemoEdit, ChangeIsCalledOncePerChangeOfTheText) {
         {"Backspace", key(Qt::Key_Backspace), 1},
         {"Delete",
          [&] {
-             memo.setSelStart(0);
+             memo.setCaretPosition(0);
              press(Qt::Key_Delete);
          },
          1},
@@ -459,7 +463,7 @@ TEST_F(MemoEdit, ChangeIsCalledOncePerChangeOfTheText) {
          1},
         {"Backspace at the start",
          [&] {
-             memo.setSelStart(0);
+             memo.setCaretPosition(0);
              press(Qt::Key_Backspace);
          },
          0},
@@ -507,7 +511,7 @@ TEST_F(MemoEdit, ChangeIsCalledOncePerChangeOfTheText) {
 TEST_F(MemoEdit, ReadOnlyRefusesTheUserButNotTheProgram) {
     load({"fixed", "text"});
     memo.setReadOnly(true);
-    memo.setSelStart(2);
+    memo.setCaretPosition(2);
     QGuiApplication::clipboard()->setText("pasted");
     for (Qt::Key k : {Qt::Key_Z, Qt::Key_Return, Qt::Key_Backspace, Qt::Key_Delete}) press(k);
     press(Qt::Key_V, Qt::ControlModifier);
@@ -519,7 +523,7 @@ TEST_F(MemoEdit, ReadOnlyRefusesTheUserButNotTheProgram) {
 
     press(Qt::Key_C, Qt::ControlModifier);
     EXPECT_EQ(QGuiApplication::clipboard()->text(), "fix");
-    memo.setSelText("F");
+    memo.replaceSelection("F");
     EXPECT_EQ(lines(), (Lines{"Fed", "text"}));
     EXPECT_EQ(memo.changes, 1);
 }

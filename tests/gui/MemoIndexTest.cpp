@@ -44,7 +44,7 @@ TEST_F(MemoIndex, LineQuestionsAnswerAsTheEditControlDid) {
     }
 
     // -1 stands for the caret's line, or for the lines of the selection.
-    memo.setSelStart(7);
+    memo.setCaretPosition(7);
     EXPECT_EQ(memo.lineIndex(-1), 6);
     EXPECT_EQ(memo.lineFromChar(-1), 2);
     EXPECT_EQ(memo.lineLength(-1), 3);

@@ -179,7 +179,7 @@ TEST_F(MemoPaint, TypingACharacterRepaintsOnlyTheCaretsLine) {
     focus();
     memo.verticalScrollBar()->setValue(20);
     const std::int64_t caret = memo.lineIndex(30) + 2;
-    memo.setSelStart(caret);
+    memo.setCaretPosition(caret);
     settle();
     const QRect row = rowOf(caret);
     ASSERT_TRUE(memo.viewport()->rect().contains(row));
@@ -208,7 +208,7 @@ TEST_F(MemoPaint, CaretAndSelectionMovesLeaveNoStalePixels) {
     settle();
     focus();
     memo.verticalScrollBar()->setValue(10);
-    memo.setSelStart(memo.lineIndex(15) + 3);
+    memo.setCaretPosition(memo.lineIndex(15) + 3);
     settle();
     const Qt::KeyboardModifiers shift = Qt::ShiftModifier;
     const Qt::KeyboardModifiers ctrl = Qt::ControlModifier;
@@ -270,7 +270,7 @@ TEST_F(MemoPaint, CaretShowsWithFocusAndCountsItsHides) {
         memo.drawTextAt(painter, memo.posFromChar(0), "ab  cd", text(), QColor(255, 255, 0), false);
     };
     settle();
-    memo.setSelStart(3);  // between the two blanks: no glyph shares its pixels
+    memo.setCaretPosition(3);  // between the two blanks: no glyph shares its pixels
     const auto caretShown = [&] {
         settle();
         const QPoint at = memo.posFromChar(3);
@@ -332,7 +332,7 @@ TEST_F(MemoPaint, EditingInTheMiddleOfAMillionLinesKeepsLaterLinesAndPixelsRight
         memo.showCaret();
     };
 
-    memo.setSelStart(memo.lineIndex(500000) + 4);
+    memo.setCaretPosition(memo.lineIndex(500000) + 4);
     QTest::keyClicks(&memo, "X");
     QTest::keyClick(&memo, Qt::Key_Return);
     ASSERT_EQ(memo.lineCount(), kLines + 1);
@@ -352,7 +352,7 @@ TEST_F(MemoPaint, EditingInTheMiddleOfAMillionLinesKeepsLaterLinesAndPixelsRight
     });
 
     // Backspace twice takes the line break, then the X, and the text is as it was.
-    memo.setSelStart(memo.lineIndex(500001));
+    memo.setCaretPosition(memo.lineIndex(500001));
     QTest::keyClick(&memo, Qt::Key_Backspace);
     QTest::keyClick(&memo, Qt::Key_Backspace);
     ASSERT_EQ(memo.lineCount(), kLines);

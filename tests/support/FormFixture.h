@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "RunFixture.h"
-#include "colorlog/ColMemo.h"
+#include "colorlog/ColorMemo.h"
 #include "runner/Form1.h"
 
 class FormFixture : public RunFixture {

@@ -1,6 +1,6 @@
 // TColorMemo: the painter on the view, the repaint triggers, hot spots; and
 // the one place where a TColor becomes a QColor.
-#include "colorlog/ColMemo.h"
+#include "colorlog/ColorMemo.h"
 
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -11,7 +11,7 @@
 #include <QPixmap>
 #include <QScrollBar>
 
-#include "colorlog/MemoColumns.h"
+#include "colorlog/LineColumns.h"
 #include "platform/Cursors.h"
 
 QColor toQColor(TColor color) {
@@ -37,7 +37,7 @@ public:
         : memo_(memo), painter_(painter), clip_(clip) {}
 
     bool canPaint() const override {
-        return memo_.FCanColor && memo_.isEnabled() && memo_.isVisible() && memo_.parentWidget();
+        return memo_.canColor_ && memo_.isEnabled() && memo_.isVisible() && memo_.parentWidget();
     }
     std::int64_t lineCount() const override { return memo_.lineCount(); }
     std::int64_t firstVisibleLine() const override { return memo_.firstVisibleLine(); }
@@ -53,8 +53,10 @@ public:
     }
     std::int64_t clientBottom() const override { return memo_.viewport()->height(); }
     int lineHeight() const override { return memo_.rowHeight(); }
-    std::int64_t selStart() const override { return memo_.SelStart(); }
-    std::int64_t selLength() const override { return memo_.SelLength(); }
+    std::int64_t selStart() const override { return memo_.selectionStart(); }
+    std::int64_t selLength() const override {
+        return memo_.selectionEnd() - memo_.selectionStart();
+    }
     bool wantTabs() const override { return memo_.WantTabs(); }
     std::string textRange(std::int64_t from, std::int64_t to) const override {
         return memo_.textRange(from, to);
@@ -105,7 +107,7 @@ TColorMemo::~TColorMemo() = default;
 
 void TColorMemo::PaintColors(bool CaretLineOnly) {
     TView view(*this, nullptr, {});
-    if (!view.canPaint() || (FColorRules.Count() == 0 && !FHotSpot.Active)) return;
+    if (!view.canPaint() || (colorRules_.Count() == 0 && !hotSpot_.Active)) return;
     const TColorPainter::TLines lines = painter_.linesToPaint(view, CaretLineOnly);
     if (lines.first <= lines.last) updateRows(lines.first, lines.last);
 }
@@ -134,9 +136,9 @@ void TColorMemo::Change() {
     const std::int64_t lastStart = std::max<std::int64_t>(lineIndex(lines - 1), 0);
     const std::int64_t textEnd = lastStart + lineLength(lastStart);
     // One character more on as many lines: typing; only the caret's line.
-    const bool caretLineOnly = lines == FLastLineCount && textEnd == FLastTextEnd + 1;
-    FLastLineCount = lines;
-    FLastTextEnd = textEnd;
+    const bool caretLineOnly = lines == lastLineCount_ && textEnd == lastTextEnd_ + 1;
+    lastLineCount_ = lines;
+    lastTextEnd_ = textEnd;
     // Any other change repaints the rows whose text it changed (the base
     // control does that), and each paint repaints the rows whose colours it
     // changed: the picture is the one a repaint of every row would give,
@@ -205,10 +207,8 @@ void TColorMemo::keyPressEvent(QKeyEvent* event) {
     const bool navigation = key == Qt::Key_PageUp || key == Qt::Key_PageDown ||
                             key == Qt::Key_End || key == Qt::Key_Home || key == Qt::Key_Left ||
                             key == Qt::Key_Up || key == Qt::Key_Right || key == Qt::Key_Down;
-    if (SelLength() > 0 && event->modifiers() == Qt::NoModifier && navigation) {
-        const std::int64_t end = SelStart() + SelLength();
-        setSelLength(0);
-        setSelStart(end);
+    if (hasSelection() && event->modifiers() == Qt::NoModifier && navigation) {
+        setCaretPosition(selectionEnd());
         PaintColors(false);
     }
     TMemo::keyPressEvent(event);
@@ -231,12 +231,12 @@ void TColorMemo::mouseReleaseEvent(QMouseEvent* event) {
     TMemo::mouseReleaseEvent(event);
     // A click on a hot spot, by any button, while the hand shows.
     std::string src;
-    if (FCursor == crHotSpot && hotSpotUnder(event->position().toPoint(), &src) && OnHotSpotClick)
+    if (cursor_ == crHotSpot && hotSpotUnder(event->position().toPoint(), &src) && OnHotSpotClick)
         OnHotSpotClick(this, src);
 }
 
 void TColorMemo::mouseMoveEvent(QMouseEvent* event) {
-    if (FHotSpot.Active)
+    if (hotSpot_.Active)
         setCursorNumber(hotSpotUnder(event->position().toPoint(), nullptr) ? crHotSpot : 0);
     TMemo::mouseMoveEvent(event);
 }
@@ -246,12 +246,12 @@ bool TColorMemo::hotSpotUnder(QPoint pos, std::string* src) const {
     const std::int64_t start = lineIndex(at.line);
     if (start < 0) return false;
     const std::string line = textRange(start, start + lineLength(start));
-    return hotSpotAt(FHotSpot, line, at.index - start, src);
+    return hotSpotAt(hotSpot_, line, at.index - start, src);
 }
 
 void TColorMemo::setCursorNumber(int number) {
-    if (number == FCursor && number == crHotSpot) return;
-    FCursor = number;
+    if (number == cursor_ && number == crHotSpot) return;
+    cursor_ = number;
     if (number == crHotSpot)
         viewport()->setCursor(platform::screenCursor(crHotSpot));
     else if (parentWidget())

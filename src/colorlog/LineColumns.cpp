@@ -1,5 +1,5 @@
 // UTF-8 decoding and column arithmetic for drawing and hit-testing log lines.
-#include "colorlog/MemoColumns.h"
+#include "colorlog/LineColumns.h"
 
 #include <algorithm>
 #include <limits>

@@ -4,11 +4,11 @@
 #include <string>
 #include <vector>
 
-#include "colorlog/MemoColumns.h"
+#include "colorlog/LineColumns.h"
 
 using namespace std::string_literals;
 
-TEST(MemoColumns, DecodesWellFormedUtf8AndRejectsTheRestByteByByte) {
+TEST(LineColumns, DecodesWellFormedUtf8AndRejectsTheRestByteByByte) {
     const struct {
         std::string bytes;
         char32_t value;
@@ -53,7 +53,7 @@ TEST(MemoColumns, DecodesWellFormedUtf8AndRejectsTheRestByteByByte) {
     }
 }
 
-TEST(MemoColumns, ControlCharactersAreShownAsControlPictures) {
+TEST(LineColumns, ControlCharactersAreShownAsControlPictures) {
     const struct {
         char32_t value;
         char32_t shown;
@@ -65,7 +65,7 @@ TEST(MemoColumns, ControlCharactersAreShownAsControlPictures) {
         EXPECT_EQ(displayedCodePoint(c.value), c.shown) << std::uint32_t(c.value);
 }
 
-TEST(MemoColumns, MeasureCountsCharactersAndTabStops) {
+TEST(LineColumns, MeasureCountsCharactersAndTabStops) {
     const struct {
         std::string text;
         std::uint64_t width;
@@ -82,7 +82,7 @@ TEST(MemoColumns, MeasureCountsCharactersAndTabStops) {
             << testing::PrintToString(c.text);
 }
 
-TEST(MemoColumns, CellAtAndColumnOfByteAgree) {
+TEST(LineColumns, CellAtAndColumnOfByteAgree) {
     const std::string lines[] = {"a\tbc\t\td", "\xc3\xa9\t\xe2\x82\xac\xff!", "\t", "plain"};
     for (const std::string& text : lines) {
         SCOPED_TRACE(testing::PrintToString(text));
@@ -104,7 +104,7 @@ TEST(MemoColumns, CellAtAndColumnOfByteAgree) {
     }
 }
 
-TEST(MemoColumns, ByteInsideACharacterMapsToWhereItStarts) {
+TEST(LineColumns, ByteInsideACharacterMapsToWhereItStarts) {
     const std::string text =
         "a\xe2\x82\xac"
         "b";
@@ -115,7 +115,7 @@ TEST(MemoColumns, ByteInsideACharacterMapsToWhereItStarts) {
     EXPECT_EQ(columns.columnOfByte(4), 2u);
 }
 
-TEST(MemoColumns, MarksOfLongLinesGiveTheSameAnswersAsAFullScan) {
+TEST(LineColumns, MarksOfLongLinesGiveTheSameAnswersAsAFullScan) {
     // Tabs, multi-byte characters and stray bytes, so that marks land at columns
     // other than their byte offsets and stride boundaries fall inside sequences.
     std::string text;
@@ -146,7 +146,7 @@ TEST(MemoColumns, MarksOfLongLinesGiveTheSameAnswersAsAFullScan) {
         ASSERT_EQ(scanned.columnOfByte(byte), marked.columnOfByte(byte)) << "byte " << byte;
 }
 
-TEST(MemoColumns, ShortLinesGetNoMarks) {
+TEST(LineColumns, ShortLinesGetNoMarks) {
     std::vector<TColumnMark> marks = {{1, 1}};
     TLineColumns::measure(std::string(TLineColumns::kMarkStride, 'a'), &marks);
     EXPECT_TRUE(marks.empty());

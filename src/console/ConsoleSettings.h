@@ -1,10 +1,9 @@
-// The settings of a console run, the sizes behind them, the handler types
-// and the worker's exceptions.
+// What a console run is started with: its settings, the sizes behind them,
+// and its handlers.
 #pragma once
 
 #include <cstdint>
 #include <functional>
-#include <stdexcept>
 #include <string>
 
 class TGUI2Console;
@@ -66,23 +65,4 @@ struct TConsoleHandlers {
     TStatusEvent OnStatus;
     TError OnError;
     TDoneEvent OnDone;
-};
-
-// Failures of a run: caught inside the worker and handed to OnError as
-// their message. They never leave it.
-class EConsoleIOError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
-class EPipeCreate : public EConsoleIOError {
-public:
-    explicit EPipeCreate(int code);
-};
-class EProcessCreate : public EConsoleIOError {
-public:
-    explicit EProcessCreate(int code);
-};
-class EWaitError : public EConsoleIOError {
-public:
-    explicit EWaitError(int code);
 };

@@ -33,24 +33,24 @@ public:
     explicit TColorMemo(QWidget* parent = nullptr);
     ~TColorMemo() override;
 
-    TDrawRules& ColorRules() { return FColorRules; }
-    const TDrawRules& ColorRules() const { return FColorRules; }
-    THotSpot& HotSpot() { return FHotSpot; }
+    TDrawRules& ColorRules() { return colorRules_; }
+    const TDrawRules& ColorRules() const { return colorRules_; }
+    THotSpot& HotSpot() { return hotSpot_; }
     // The size of the array that OnDraw fills for a dtEventDraw rule; 0 (the
     // start): such rules colour nothing.
-    int ColorLimMax() const { return FScan.ColorLimMax(); }
-    void setColorLimMax(int value) { FScan.setColorLimMax(value); }
+    int ColorLimMax() const { return scan_.ColorLimMax(); }
+    void setColorLimMax(int value) { scan_.setColorLimMax(value); }
 
     TNotifyEvent OnVScroll;
     TNotifyEvent OnHScroll;
     THotSpotClickEvent OnHotSpotClick;
-    void setOnDraw(TScanState::TDrawEvent handler) { FScan.OnDraw = std::move(handler); }
+    void setOnDraw(TScanState::TDrawEvent handler) { scan_.OnDraw = std::move(handler); }
     void setOnDrawKey(TColorPainter::TKeyDrawEvent handler) {
         painter_.OnDrawKey = std::move(handler);
     }
 
     // The control's cursor number: 0 its own, crHotSpot over a hot spot.
-    int Cursor() const { return FCursor; }
+    int Cursor() const { return cursor_; }
 
     // Colours the fully visible lines again, or only the caret's line: the
     // rows that the painter scans are repainted at the next paint.
@@ -72,16 +72,16 @@ private:
     void setCursorNumber(int number);
     void scrolled(TNotifyEvent& event);
 
-    TDrawRules FColorRules;
-    THotSpot FHotSpot;
-    TScanState FScan;
-    TKeyDescrList FKeyList{100};
-    TColorPainter painter_{FColorRules, FHotSpot, FScan, FKeyList};
+    TDrawRules colorRules_;
+    THotSpot hotSpot_;
+    TScanState scan_;
+    TKeyDescrList keyList_{100};
+    TColorPainter painter_{colorRules_, hotSpot_, scan_, keyList_};
     // Always true here: the colours need nothing of the system beyond Qt.
-    bool FCanColor = true;
-    std::int64_t FLastLineCount = 0;
-    std::int64_t FLastTextEnd = 0;
-    int FCursor = 0;
+    bool canColor_ = true;
+    std::int64_t lastLineCount_ = 0;
+    std::int64_t lastTextEnd_ = 0;
+    int cursor_ = 0;
     // The runs of the last paint, so that a paint finds the rows whose
     // colours changed without their text.
     std::vector<TKeyDescr> shown_;
