@@ -21,7 +21,7 @@
 #include "platform/PosixFileSystem.h"
 #include "platform/QtDialogs.h"
 #include "platform/Screen.h"
-#include "platform/Signals.h"
+#include "platform/SignalWatcher.h"
 #include "platform/StdinLines.h"
 #include "runner/Form1.h"
 #include "runner/ScriptRun.h"

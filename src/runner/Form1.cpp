@@ -49,9 +49,8 @@ TForm1::TForm1(TScriptRun& run, QWidget* parent) : QWidget(parent), run_(run) {
     connect(&run_, &TScriptRun::offerChanged, this, &TForm1::showOffer);
     connect(&run_, &TScriptRun::iconChanged, this, &TForm1::showIcon);
     connect(&run_, &TScriptRun::repeatWaitStarted, trayIcon_,
-            &platform::TabfTrayIcon::HideApplication);
-    connect(&run_, &TScriptRun::runNowStarting, trayIcon_,
-            &platform::TabfTrayIcon::ShowApplication);
+            &platform::TTrayIcon::HideApplication);
+    connect(&run_, &TScriptRun::runNowStarting, trayIcon_, &platform::TTrayIcon::ShowApplication);
     connect(&run_, &TScriptRun::associationOffered, associateButton_,
             [this] { associateButton_->setVisible(true); });
     connect(&run_, &TScriptRun::holdingInput, this, &TForm1::holdInput);
@@ -130,7 +129,7 @@ void TForm1::buildComponents() {
     connect(exitAction_, &QAction::triggered, &run_, [this] { run_.exitWith(0); });
     logView_->setExtraMenu(menu_);
 
-    trayIcon_ = new platform::TabfTrayIcon(this, this);
+    trayIcon_ = new platform::TTrayIcon(this, this);
     trayIcon_->setObjectName("Tray1");
     trayIcon_->setHint(d.text("Tray1", "hint"));
     trayIcon_->setImages(&iconImages_);

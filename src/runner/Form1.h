@@ -6,7 +6,7 @@
 #include <QWidget>
 #include <memory>
 
-#include "platform/Tray.h"
+#include "platform/TrayIcon.h"
 
 class QAction;
 class QLabel;
@@ -42,7 +42,7 @@ public:
     QMenu* iconMenu() const { return iconMenu_; }
     QAction* exitAction() const { return exitAction_; }
     const platform::TImageList& iconImages() const { return iconImages_; }
-    platform::TabfTrayIcon* trayIcon() const { return trayIcon_; }
+    platform::TTrayIcon* trayIcon() const { return trayIcon_; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -68,6 +68,6 @@ private:
     QMenu* iconMenu_;
     QAction* exitAction_;
     platform::TImageList iconImages_;
-    platform::TabfTrayIcon* trayIcon_;
+    platform::TTrayIcon* trayIcon_;
     std::unique_ptr<TInputHold> inputHold_;  // while a long command runs
 };

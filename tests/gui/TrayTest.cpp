@@ -10,7 +10,7 @@
 
 #include "FormFixture.h"
 #include "platform/Timer.h"
-#include "platform/Tray.h"
+#include "platform/TrayIcon.h"
 
 namespace {
 

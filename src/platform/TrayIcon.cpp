@@ -1,5 +1,5 @@
 // Tray icon over QSystemTrayIcon.
-#include "platform/Tray.h"
+#include "platform/TrayIcon.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -30,7 +30,7 @@ constexpr int kLookForTrayMs = 2000;
 
 }  // namespace
 
-TabfTrayIcon::TabfTrayIcon(QWidget* mainWindow, QObject* parent)
+TTrayIcon::TTrayIcon(QWidget* mainWindow, QObject* parent)
     : QObject(parent), mainWindow_(mainWindow), lookForTray_(new QTimer(this)) {
     mainWindow_->installEventFilter(this);
     connect(lookForTray_, &QTimer::timeout, this, [this] {
@@ -42,30 +42,30 @@ TabfTrayIcon::TabfTrayIcon(QWidget* mainWindow, QObject* parent)
         lookForTray_->start(kLookForTrayMs);
 }
 
-TabfTrayIcon::~TabfTrayIcon() = default;
+TTrayIcon::~TTrayIcon() = default;
 
-void TabfTrayIcon::makeIcon() {
+void TTrayIcon::makeIcon() {
     lookForTray_->stop();
     if (icon_) return;
     icon_ = std::make_unique<QSystemTrayIcon>();
     icon_->setToolTip(hint_);
     icon_->setContextMenu(menu_);
     icon_->setIcon(currentIcon());
-    connect(icon_.get(), &QSystemTrayIcon::activated, this, &TabfTrayIcon::activate);
+    connect(icon_.get(), &QSystemTrayIcon::activated, this, &TTrayIcon::activate);
     icon_->setVisible(visible_);
 }
 
-void TabfTrayIcon::setHint(const QString& hint) {
+void TTrayIcon::setHint(const QString& hint) {
     hint_ = hint;
     if (icon_) icon_->setToolTip(hint);
 }
 
-void TabfTrayIcon::setPopupMenu(QMenu* menu) {
+void TTrayIcon::setPopupMenu(QMenu* menu) {
     menu_ = menu;
     if (icon_) icon_->setContextMenu(menu);
 }
 
-void TabfTrayIcon::setImages(const TImageList* images) {
+void TTrayIcon::setImages(const TImageList* images) {
     images_ = images;
     sized_.clear();
     if (images_)
@@ -73,40 +73,40 @@ void TabfTrayIcon::setImages(const TImageList* images) {
     setImageIndex(imageIndex_);
 }
 
-void TabfTrayIcon::setImageIndex(int index) {
+void TTrayIcon::setImageIndex(int index) {
     imageIndex_ = index;
     if (icon_) icon_->setIcon(currentIcon());
 }
 
-QIcon TabfTrayIcon::currentIcon() const {
+QIcon TTrayIcon::currentIcon() const {
     if (imageIndex_ >= 0 && std::size_t(imageIndex_) < sized_.size())
         return sized_[std::size_t(imageIndex_)];
     return QApplication::windowIcon();
 }
 
-void TabfTrayIcon::setVisible(bool visible) {
+void TTrayIcon::setVisible(bool visible) {
     visible_ = visible;
     if (icon_) icon_->setVisible(visible);
 }
 
-bool TabfTrayIcon::inTray() const {
+bool TTrayIcon::inTray() const {
     return icon_ && icon_->isVisible() && QSystemTrayIcon::isSystemTrayAvailable();
 }
 
-void TabfTrayIcon::HideApplication() {
+void TTrayIcon::HideApplication() {
     if (inTray())
         mainWindow_->hide();
     else
         mainWindow_->showMinimized();
 }
 
-void TabfTrayIcon::ShowApplication() {
+void TTrayIcon::ShowApplication() {
     mainWindow_->showNormal();
     mainWindow_->raise();
     mainWindow_->activateWindow();
 }
 
-void TabfTrayIcon::activate(QSystemTrayIcon::ActivationReason reason) {
+void TTrayIcon::activate(QSystemTrayIcon::ActivationReason reason) {
     if (reason == QSystemTrayIcon::DoubleClick) {
         if (mainWindow_->isVisible() && !mainWindow_->isMinimized())
             HideApplication();
@@ -118,7 +118,7 @@ void TabfTrayIcon::activate(QSystemTrayIcon::ActivationReason reason) {
     }
 }
 
-bool TabfTrayIcon::eventFilter(QObject* watched, QEvent* event) {
+bool TTrayIcon::eventFilter(QObject* watched, QEvent* event) {
     if (watched == mainWindow_ && event->type() == QEvent::WindowStateChange && minimizeToTray_ &&
         mainWindow_->isMinimized() && inTray()) {
         // After the change is done: hiding inside it would be undone.

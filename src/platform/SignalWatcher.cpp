@@ -1,5 +1,5 @@
 // Self-pipe signal handling.
-#include "platform/Signals.h"
+#include "platform/SignalWatcher.h"
 
 #include <fcntl.h>
 #include <signal.h>

@@ -20,11 +20,11 @@ namespace platform {
 
 using TImageList = std::vector<QIcon>;
 
-class TabfTrayIcon : public QObject {
+class TTrayIcon : public QObject {
     Q_OBJECT
 public:
-    TabfTrayIcon(QWidget* mainWindow, QObject* parent);
-    ~TabfTrayIcon() override;
+    TTrayIcon(QWidget* mainWindow, QObject* parent);
+    ~TTrayIcon() override;
 
     void setHint(const QString& hint);
     void setPopupMenu(QMenu* menu);
