@@ -17,14 +17,6 @@ using Lines = std::vector<std::string>;
 class LongCommand : public FormFixture {
 protected:
     void SetUp() override { makeForm({"/jobs/daily.pmb"}); }
-
-    // Long enough that the command's next step lets events in.
-    static void waitForTheNextShow() { QThread::msleep(120); }
-
-    bool logged(const std::string& line) const {
-        Lines all = logLines();
-        return std::find(all.begin(), all.end(), line) != all.end();
-    }
 };
 
 TEST_F(LongCommand, RunNowAndInputWaitUntilTheCommandReturns) {

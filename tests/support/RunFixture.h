@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QThread>
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -42,6 +44,12 @@ protected:
     }
 
     std::vector<std::string> logLines() const { return loggedLines; }
+    // Whether the run has logged `line`.
+    bool logged(const std::string& line) const {
+        return std::find(loggedLines.begin(), loggedLines.end(), line) != loggedLines.end();
+    }
+    // Long enough that a long command's next step lets events in.
+    static void waitForTheNextShow() { QThread::msleep(120); }
 
     // The lines logged by one script line.
     std::vector<std::string> run(const std::string& line) {

@@ -16,14 +16,6 @@ using Lines = std::vector<std::string>;
 class CopyCommands : public RunFixture {
 protected:
     void SetUp() override { makeRun({"/jobs/daily.pmb"}); }
-
-    // Long enough that the command's next step lets events in.
-    static void waitForTheNextShow() { QThread::msleep(120); }
-
-    bool logged(const std::string& line) const {
-        Lines all = logLines();
-        return std::find(all.begin(), all.end(), line) != all.end();
-    }
 };
 
 constexpr std::uint64_t kGiB = 1ull << 30;
