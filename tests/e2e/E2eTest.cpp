@@ -786,6 +786,8 @@ public:
         if (!ok) return;
         env_ = consoleEnvironment();
         env_.insert("DISPLAY", QString(":%1").arg(display));
+        // Under the sanitizers, what the desktop's libraries keep is theirs.
+        env_.insert("LSAN_OPTIONS", "suppressions=" PIMBREL_E2E_DIR "/lsan.supp");
         running_ = true;
     }
     ~VirtualDisplay() {
