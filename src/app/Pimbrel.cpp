@@ -84,6 +84,10 @@ int main(int argc, char** argv) {
             err.writeLine("pimbrel: " + options.logFile + ": " + platform::systemMessage(error));
             return 2;
         }
+        logFile->onFirstFailure([&err, name = options.logFile](int failure) {
+            err.writeLine("pimbrel: cannot write to " + name + ": " +
+                          platform::systemMessage(failure));
+        });
     }
 
     platform::TStdinLines input(0);
@@ -133,5 +137,9 @@ int main(int argc, char** argv) {
     });
 
     window.show();
-    return app.exec();
+    const int status = app.exec();
+    // A log file that lost lines (a disk that stayed full) makes a run that
+    // ended well a failure; another status already says more.
+    if (logFile) logFile->flush();
+    return status == 0 && logFile && logFile->lost() ? 1 : status;
 }

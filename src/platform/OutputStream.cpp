@@ -2,7 +2,10 @@
 #include "platform/OutputStream.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <QCoreApplication>
 #include <QObject>
@@ -13,6 +16,9 @@
 namespace platform {
 namespace {
 constexpr std::size_t kGatherLimit = 64 * 1024;
+// What waits for a failing descriptor, besides the rest of the write that
+// failed: a disk full for minutes must not fill the memory instead.
+constexpr std::size_t kUnwrittenLimit = 4 * kGatherLimit;
 }  // namespace
 
 TOutputStream::TOutputStream(int fd) : fd_(fd), idle_(std::make_unique<QObject>()) {}
@@ -50,7 +56,7 @@ bool TOutputStream::isTerminal() const {
 }
 
 void TOutputStream::flush() {
-    if (gathered_.empty()) return;
+    if (gathered_.empty() && unwritten_.empty()) return;
     std::string bytes;
     bytes.swap(gathered_);
     writeNow(bytes);
@@ -62,10 +68,49 @@ void TOutputStream::write(std::string_view bytes) {
     writeNow(bytes);
 }
 
+int TOutputStream::send(std::string_view bytes, std::size_t& sent) {
+    sent = 0;
+    while (sent < bytes.size()) {
+        const ssize_t n = ::write(fd_, bytes.data() + sent, bytes.size() - sent);
+        if (n > 0) {
+            sent += std::size_t(n);
+        } else if (n == 0) {
+            return EIO;  // no progress and no reason: stop rather than spin
+        } else if (errno == EAGAIN || errno == EWOULDBLOCK) {
+            // A descriptor someone set to O_NONBLOCK (a shared pipe, a
+            // terminal) with a slow reader: it is full, not gone.
+            pollfd writable{fd_, POLLOUT, 0};
+            if (retry([&] { return ::poll(&writable, 1, -1); }) < 0) return errno;
+        } else if (errno != EINTR) {
+            return errno;
+        }
+    }
+    return 0;
+}
+
 void TOutputStream::writeNow(std::string_view bytes) {
-    if (broken_) return;
-    // EPIPE, full disk: the log window still has it.
-    if (writeAll(fd_, bytes.data(), bytes.size()) != 0) broken_ = true;
+    if (broken_) return;  // the log window still has it
+    if (!unwritten_.empty()) {
+        if (unwritten_.size() + bytes.size() <= kUnwrittenLimit)
+            unwritten_.append(bytes);
+        else if (!bytes.empty())
+            lost_ = true;
+        bytes = unwritten_;
+    }
+    std::size_t sent = 0;
+    const int error = send(bytes, sent);
+    std::string rest(bytes.substr(sent));
+    unwritten_.swap(rest);
+    if (error == 0) return;
+    if (error == EPIPE) {
+        broken_ = true;
+        unwritten_.clear();
+        return;
+    }
+    if (!failed_) {
+        failed_ = true;
+        if (onFirstFailure_) onFirstFailure_(error);
+    }
 }
 
 void TOutputStream::writeLine(std::string_view line) {

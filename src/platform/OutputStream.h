@@ -1,10 +1,12 @@
 // A byte sink on a descriptor (standard output, a log file); a reader that
-// went away is not an error of ours. Lines are gathered and go out together
-// once the event loop is idle (or 64 KiB have gathered): a run that logs ten
-// thousand lines within one command makes a few writes, not ten thousand,
-// and a reader still sees each line as soon as the program waits.
+// went away is not an error of ours, a full disk is. Lines are gathered and
+// go out together once the event loop is idle (or 64 KiB have gathered): a
+// run that logs ten thousand lines within one command makes a few writes,
+// not ten thousand, and a reader still sees each line as soon as the program
+// waits. A descriptor set to O_NONBLOCK is waited on until it takes more.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -37,16 +39,31 @@ public:
     // terminal that shows both streams stays in order.
     void tie(TOutputStream* other) { tied_ = other; }
     bool isTerminal() const;
-    // False once a write failed (the reader went away, the disk is full):
-    // later writes are dropped.
+    // True once the reader went away (EPIPE): later writes are dropped.
     bool broken() const { return broken_; }
+    // Any other failed write (a full disk) keeps what it did not write and
+    // tries it again, before anything else, when the next bytes come: the
+    // file never holds a cut line followed by another. While it keeps
+    // failing, new lines wait with it up to a limit and are dropped beyond.
+    // `report` hears of the first such failure, with its errno value.
+    void onFirstFailure(std::function<void(int error)> report) {
+        onFirstFailure_ = std::move(report);
+    }
+    // Bytes were dropped after a failure, or still wait for one to pass.
+    bool lost() const { return lost_ || !unwritten_.empty(); }
 
 private:
     explicit TOutputStream(TFd owned);
     void writeNow(std::string_view bytes);
+    // 0, or the errno value of the failure with `sent` bytes written.
+    int send(std::string_view bytes, std::size_t& sent);
     int fd_;
     TFd owned_;  // none for a descriptor that is not ours, such as 1 and 2
     bool broken_ = false;
+    bool lost_ = false;
+    bool failed_ = false;
+    std::function<void(int)> onFirstFailure_;
+    std::string unwritten_;  // what a failed write left, first to go next time
     std::string gathered_;
     bool flushQueued_ = false;
     TOutputStream* tied_ = nullptr;

@@ -10,8 +10,10 @@
 namespace platform {
 namespace {
 void quietPlatformNoise(QtMsgType type, const QMessageLogContext& context, const QString& msg) {
+    // "Run now" and REPEAT show the window again, which includes raising it.
     if (type != QtFatalMsg &&
-        (msg.contains("propagateSizeHints") || msg.startsWith("QStandardPaths: XDG_RUNTIME_DIR")))
+        (msg.contains("propagateSizeHints") || msg.startsWith("QStandardPaths: XDG_RUNTIME_DIR") ||
+         msg == QLatin1String("This plugin does not support raise()")))
         return;
     standardError().writeLine(qFormatLogMessage(type, context, msg).toStdString());
 }

@@ -22,6 +22,7 @@
 // @EXE@ the program's path, @EXENAME@ its file name and @WORK@ the working
 // folder. BYTES and the file contents in .tree use C escapes for CR, LF,
 // the backslash and any byte as \xHH.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -489,6 +490,80 @@ TEST(FullDisk, ACopyThatDoesNotFitLeavesTheTargetAsItWas) {
     EXPECT_EQ(left, 2) << "no temporary file left";
 }
 
+// The lines of `text`, each without its "\n".
+QList<QByteArray> linesOf(const QByteArray& text) {
+    QList<QByteArray> lines = text.split('\n');
+    if (!lines.isEmpty() && lines.back().isEmpty()) lines.pop_back();
+    return lines;
+}
+
+// Whether every line of `part` is a line of `whole`, in the same order.
+bool isSubsequence(const QList<QByteArray>& part, const QList<QByteArray>& whole) {
+    qsizetype at = 0;
+    for (const QByteArray& line : part) {
+        while (at < whole.size() && whole[at] != line) ++at;
+        if (at == whole.size()) return false;
+        ++at;
+    }
+    return true;
+}
+
+// --log on a disk that fills up while a program's output is logged, and
+// has room again after DEL: the line the full disk cut is finished before
+// anything else goes on, the lines after the space came back all arrive,
+// the failure is told once, and the status says whether lines were lost.
+TEST(FullDisk, ALogFileKeepsWholeLinesAndTellsWhatItLost) {
+    struct Case {
+        int lines;  // of the program, a few bytes each
+        bool lost;  // more than a full disk waits with
+    };
+    for (const Case c : {Case{2000, false}, Case{40000, true}}) {
+        SCOPED_TRACE(c.lines);
+        QTemporaryDir dir;
+        const std::string work = QFileInfo(dir.path()).canonicalFilePath().toStdString();
+        const std::string small = work + "/small";
+        std::filesystem::create_directories(small);
+        if (QProcess::execute("mount", {"-t", "tmpfs", "-o", "size=1m", "tmpfs",
+                                        QString::fromStdString(small)}) != 0)
+            GTEST_SKIP() << "cannot mount a small tmpfs here (needs root)";
+        {
+            // Fills the disk, then gives one page back: the log's first
+            // write ends inside a line.
+            const std::string filler = small + "/filler";
+            const int fd = ::open(filler.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+            ASSERT_GE(fd, 0);
+            const std::string page(4096, 'f');
+            off_t size = 0;
+            while (::write(fd, page.data(), page.size()) == ssize_t(page.size())) size += 4096;
+            ASSERT_EQ(::ftruncate(fd, size - 4096), 0);
+            ::close(fd);
+        }
+        std::ofstream(work + "/run.pmb", std::ios::binary)
+            << "RUNDOS;seq;1 " << c.lines << ";\r\nDEL;small\\filler;\r\nSAY;space again;\r\n";
+
+        RunResult r = runProgram({"--log", "small/run.log", "run.pmb"}, {}, consoleEnvironment(),
+                                 60000, QString::fromStdString(work));
+        const QByteArray log = readAll(QString::fromStdString(small + "/run.log"));
+        QProcess::execute("umount", {QString::fromStdString(small)});
+        ASSERT_TRUE(r.finished);
+        ASSERT_TRUE(r.out.endsWith("Delete SMALL\\FILLER\nspace again\n"))
+            << r.out.right(200).toStdString();
+        EXPECT_EQ(r.err.toStdString(),
+                  "pimbrel: cannot write to small/run.log: No space left on device\n");
+        EXPECT_TRUE(log.endsWith(r.out.mid(r.out.indexOf("space again\n"))))
+            << "the lines after the space came back: " << log.right(200).toStdString();
+        EXPECT_TRUE(isSubsequence(linesOf(log), linesOf(r.out)))
+            << "every line whole and in its place";
+        if (c.lost) {
+            EXPECT_LT(log.size(), r.out.size());
+            EXPECT_NE(r.status, 0) << "lines were lost";
+        } else {
+            EXPECT_TRUE(log == r.out) << "nothing lost";
+            EXPECT_EQ(r.status, 0);
+        }
+    }
+}
+
 TEST(ConsoleMode, LogFileGetsTheSameLines) {
     QTemporaryDir dir;
     QString log = dir.filePath("run.log");
@@ -555,6 +630,8 @@ public:
         return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
     }
     bool stillRunningAfter(int ms) { return !p.waitForFinished(ms); }
+    // What the program wrote to standard error so far.
+    QByteArray errors() { return p.readAllStandardError(); }
 
     QString script;
     QByteArray out;
@@ -607,6 +684,23 @@ TEST(ConsoleMode, RepeatWaitsAndSigusr1RunsAgain) {
     EXPECT_EQ(live->out.count("Pimbrel start...\n"), 3);
     live->signal(SIGTERM);
     EXPECT_EQ(live->finish(), 128 + SIGTERM);
+}
+
+// Every run after the first shows the window again, which Qt's offscreen
+// platform cannot raise: standard error carries only our prompts and
+// errors, never that platform's remarks.
+TEST(ConsoleMode, RunNowLeavesStandardErrorEmpty) {
+    auto live = LiveProgram::withScript("SAY;run;\r\nREPEAT;1;\r\n");
+    ASSERT_TRUE(live->started());
+    const QByteArray repeat = "Repeat after 1 min.\n";
+    ASSERT_TRUE(live->waitFor(repeat));
+    live->signal(SIGUSR1);
+    ASSERT_TRUE(live->waitFor(repeat, 2));
+    live->signal(SIGUSR1);
+    ASSERT_TRUE(live->waitFor(repeat, 3));
+    live->signal(SIGTERM);
+    EXPECT_EQ(live->finish(), 128 + SIGTERM);
+    EXPECT_EQ(live->errors().toStdString(), "");
 }
 
 // A script named from the start folder runs again after GOTODIR has moved
@@ -730,6 +824,29 @@ TEST(Faults, SigtermDuringACopyLeavesNoHalfFile) {
     }
     EXPECT_GT(copied, 0u);
     EXPECT_LT(copied, 2000u) << "the copy was still under way";
+}
+
+// Standard output on a pipe set to O_NONBLOCK, whose reader is late: the
+// program waits for room and every line arrives.
+TEST(Faults, ANonBlockingStandardOutputGetsEveryLine) {
+    QTemporaryDir dir;
+    const QString script = dir.filePath("many.pmb");
+    std::ofstream(script.toStdString(), std::ios::binary) << "RUNDOS;seq;1 100000;\r\n";
+    QProcess p;
+    p.setProcessEnvironment(consoleEnvironment());
+    p.setChildProcessModifier([] { ::fcntl(1, F_SETFL, ::fcntl(1, F_GETFL) | O_NONBLOCK); });
+    p.start(kBinary, {script});
+    ASSERT_TRUE(p.waitForStarted());
+    p.closeWriteChannel();
+    // Nothing reads the pipe while the test sleeps, so it fills up.
+    QThread::msleep(1000);
+    ASSERT_TRUE(p.waitForFinished(60000));
+    const QByteArray out = p.readAllStandardOutput();
+    EXPECT_EQ(p.exitCode(), 0);
+    EXPECT_EQ(out.count('\n'), 100005);
+    EXPECT_TRUE(out.endsWith("<: 99999\n<: 100000\nDOS Console :>\n"))
+        << out.right(100).toStdString();
+    EXPECT_EQ(p.readAllStandardError().toStdString(), "");
 }
 
 // Ten million lines of a console program: every one reaches the log, and

@@ -84,6 +84,47 @@ TEST_F(SlowPipe, EveryLineArrivesWholeWithItsEnd) {
     EXPECT_TRUE(received == expected) << "a byte was lost or moved";
 }
 
+// A descriptor set to O_NONBLOCK (a pipe shared with a program that wants
+// it so) refuses a write while its reader is slow: that is a wait, not a
+// reader that went away.
+TEST(NonBlockingPipe, ASlowReaderGetsEveryLine) {
+    int fds[2];
+    ASSERT_EQ(::pipe2(fds, O_CLOEXEC), 0);
+    ASSERT_EQ(::fcntl(fds[1], F_SETFL, O_NONBLOCK), 0);
+    ASSERT_GE(::fcntl(fds[1], F_SETPIPE_SZ, 4096), 4096);
+    std::string received;
+    std::thread reader([&] {
+        // Late to start, and slow after: the pipe is full many times over.
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        char buf[512];
+        ssize_t n;
+        while ((n = ::read(fds[0], buf, sizeof buf)) != 0) {
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) return;
+            received.append(buf, std::size_t(n));
+            std::this_thread::sleep_for(std::chrono::microseconds(50));
+        }
+    });
+    std::string expected;
+    {
+        platform::TOutputStream out(fds[1]);
+        for (int i = 0; i < 20000; ++i) {
+            const std::string line = "line " + std::to_string(i);
+            out.writeLine(line);
+            if (i % 1000 == 0) out.write("|");
+            expected += line + "\n" + (i % 1000 == 0 ? "|" : "");
+        }
+        out.flush();
+        EXPECT_FALSE(out.broken());
+        EXPECT_FALSE(out.lost());
+    }
+    ::close(fds[1]);
+    reader.join();
+    ::close(fds[0]);
+    EXPECT_EQ(received.size(), expected.size());
+    EXPECT_TRUE(received == expected) << "a byte was lost or moved";
+}
+
 // Lines wait for the event loop to be idle, in their order, and nothing
 // written after them can overtake them.
 TEST(GatheredLines, GoOutWhenIdleAndBeforeAnythingElse) {
