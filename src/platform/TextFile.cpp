@@ -182,6 +182,26 @@ void TTextFile::readLine(std::string& line) {
     }
 }
 
+bool TTextFile::firstLineHoldsLf() {
+    if (!fd_.valid() || !regular_) return false;
+    std::vector<char> buf(kBufferSize);
+    for (off_t at = 0; std::size_t(at) <= longestLine_;) {
+        const ssize_t n = retry([&] { return ::pread(fd_.get(), buf.data(), buf.size(), at); });
+        if (n < 0) fail("Can not read", errno);
+        if (n == 0) return false;
+        // The first of the three, each memchr over what is left before the
+        // one found so far.
+        const char* first = buf.data() + n;
+        for (char c : {kCR, kCtrlZ, kLF})
+            if (auto* hit = static_cast<const char*>(
+                    std::memchr(buf.data(), c, std::size_t(first - buf.data()))))
+                first = hit;
+        if (first != buf.data() + n) return *first == kLF;
+        at += n;
+    }
+    return false;
+}
+
 void TTextFile::rewind() {
     if (!fd_.valid()) return;
     if (::lseek(fd_.get(), 0, SEEK_SET) < 0) fail("Can not rewind", errno);

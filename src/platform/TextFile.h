@@ -28,8 +28,12 @@ public:
     bool open(const std::string& path);
     void close();
     bool isOpen() const { return fd_.valid(); }
-    // A file, which can be read ahead and rewound; not a pipe or device.
+    // A file, which can be read ahead; not a pipe or device.
     bool isRegular() const { return regular_; }
+    // Whether the file's first line holds an LF, looked at through a small
+    // buffer that leaves the reading position alone: false for a pipe or
+    // device, and for a first line over the limit. Throws EInOutError.
+    bool firstLineHoldsLf();
     int ErrorCode() const { return error_; }
 
     enum class TRead { Line, Wait, End };

@@ -128,24 +128,22 @@ void TScriptRun::beginRun() {
     emit runStarted();
 }
 
-void TScriptRun::noteLfLineEnds(const std::string& firstLine) {
+void TScriptRun::noteLfLineEnds() {
     // A line ends at CR only; a script saved with LF alone would run as one
     // line without a word.
-    if (firstLine.find('\n') != std::string::npos)
-        log("NOTE: Lines of this script end in LF alone; Pimbrel ends a line at CR (save it "
-            "with CR LF line ends)");
+    log("NOTE: Lines of this script end in LF alone; Pimbrel ends a line at CR (save it "
+        "with CR LF line ends)");
 }
 
 void TScriptRun::noteLfLineEndsAtStart() {
-    // A file is looked at before the first tick. A pipe or device is told
-    // with the pump's first line instead: reading ahead would wait on a fifo
-    // and read an endless device twice, and neither can be rewound.
+    // A file is looked at before the first tick, without reading its first
+    // line into memory twice. A pipe or device is told with the pump's first
+    // line instead: reading ahead would wait on a fifo, and neither can be
+    // rewound.
     firstLine_ = !state_.ScriptFile.isRegular();
     if (firstLine_) return;
     try {
-        const std::string first = state_.ScriptFile.readLine();
-        state_.ScriptFile.rewind();
-        noteLfLineEnds(first);
+        if (state_.ScriptFile.firstLineHoldsLf()) noteLfLineEnds();
     } catch (const platform::EInOutError&) {
         // The pump's first read meets the same failure and halts the run.
     }
@@ -165,7 +163,8 @@ void TScriptRun::pumpTick() {
             read = state_.ScriptFile.tryReadLine(line);
             if (read == platform::TTextFile::TRead::Wait) return;
             if (read == platform::TTextFile::TRead::Line) {
-                if (std::exchange(firstLine_, false)) noteLfLineEnds(line);
+                if (std::exchange(firstLine_, false) && line.find('\n') != std::string::npos)
+                    noteLfLineEnds();
                 Operation(std::move(line));
             }
         }

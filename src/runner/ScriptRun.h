@@ -104,7 +104,7 @@ private:
     void beginRun();
     std::string defaultScript() const;
     // Tells the user once per run that the script's lines end in LF alone.
-    void noteLfLineEnds(const std::string& firstLine);
+    void noteLfLineEnds();
     void noteLfLineEndsAtStart();
 
     platform::TCommandLine commandLine_;

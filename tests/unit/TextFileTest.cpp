@@ -117,6 +117,27 @@ TEST_F(TextFile, AFifoIsReadWithoutWaiting) {
     EXPECT_TRUE(f.eof());
 }
 
+TEST_F(TextFile, TheFirstLineIsLookedAtForAnLfWithoutMovingTheReader) {
+    struct {
+        std::string bytes;
+        bool lf;
+    } cases[] = {
+        {"a\nb\n", true},
+        {"a\r\nb\n", false},
+        {"a\rb\n", false},
+        {"a\x1a\n", false},                           // the text ended first
+        {std::string(100 * 1024, 'x') + "\n", true},  // past the first buffer
+        {"", false},
+    };
+    for (auto& c : cases) {
+        const Lines all = lines(c.bytes);
+        platform::TTextFile f;
+        ASSERT_TRUE(f.open(write(c.bytes)));
+        EXPECT_EQ(f.firstLineHoldsLf(), c.lf) << testing::PrintToString(c.bytes);
+        EXPECT_EQ(f.readLine(), all.empty() ? "" : all.front());
+    }
+}
+
 TEST_F(TextFile, RewindReadsFromTheFirstLineAgain) {
     platform::TTextFile f;
     ASSERT_TRUE(
