@@ -45,6 +45,7 @@ std::unique_ptr<TTerminalPainter> terminalPainter(const TOptions& options, const
 }  // namespace
 
 int main(int argc, char** argv) {
+    platform::TSignalWatcher::holdSignals();
     platform::TOutputStream& out = platform::standardOutput();
     platform::TOutputStream& err = platform::standardError();
     TOptions options = parseOptions(std::vector<std::string>(argv, argv + argc));

@@ -1,9 +1,11 @@
 // The file system of the machine, through POSIX calls.
 #include "platform/PosixFileSystem.h"
 #include "platform/Fd.h"
+#include "platform/Interrupt.h"
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -118,11 +120,29 @@ TFd openForWriting(const std::string& path, int flags, int& error) {
     return fd;
 }
 
+// Writes all of `bytes` to a descriptor that does not block; where it would,
+// waits for room unless a signal comes first (EINTR), as a fifo whose reader
+// never reads would otherwise hold the run where SIGTERM cannot end it.
+int writeAllUnlessSignalled(int fd, const char* bytes, std::size_t count) {
+    while (count > 0) {
+        const ssize_t n = retry([&] { return ::write(fd, bytes, count); });
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            if (!waitReady(fd, POLLOUT)) return errno;
+            continue;
+        }
+        if (n < 0) return errno;
+        if (n == 0) return EIO;  // no progress and no reason: stop rather than spin
+        bytes += n;
+        count -= std::size_t(n);
+    }
+    return 0;
+}
+
 class TPosixAppendFile final : public TAppendFile {
 public:
     TPosixAppendFile(TFd fd, const struct stat& st) : fd_(std::move(fd)), st_(st) {}
     bool writeAndClose(std::string_view bytes, int& error) override {
-        if (int e = writeAll(fd_.get(), bytes.data(), bytes.size())) {
+        if (int e = writeAllUnlessSignalled(fd_.get(), bytes.data(), bytes.size())) {
             // Back to its size at the open. Only a regular file can be cut
             // back; a pipe or device keeps what it was given.
             if (S_ISREG(st_.st_mode)) retry([&] { return ::ftruncate(fd_.get(), st_.st_size); });
@@ -319,6 +339,12 @@ std::unique_ptr<TAppendFile> TPosixFileSystem::openAppend(const std::string& pat
     if (::fstat(fd.get(), &st) != 0) {
         error = errno;
         return nullptr;
+    }
+    // Our own open, so the flag is ours alone: a pipe or device that has no
+    // room waits in poll, where a signal reaches the run.
+    if (!S_ISREG(st.st_mode)) {
+        const int status = ::fcntl(fd.get(), F_GETFL);
+        if (status >= 0) ::fcntl(fd.get(), F_SETFL, status | O_NONBLOCK);
     }
     return std::make_unique<TPosixAppendFile>(std::move(fd), st);
 }

@@ -8,11 +8,20 @@
 #include <QSocketNotifier>
 #include <cerrno>
 
+#include "platform/Interrupt.h"
+
 namespace platform {
 namespace {
 // The watcher's write end, for the handler, which can reach nothing else.
 int gWriteEnd = -1;
 constexpr int kWatched[] = {SIGINT, SIGTERM, SIGUSR1};
+
+sigset_t watchedSet() {
+    sigset_t set;
+    sigemptyset(&set);
+    for (int s : kWatched) sigaddset(&set, s);
+    return set;
+}
 
 extern "C" void onSignal(int signo) {
     int saved = errno;
@@ -22,9 +31,19 @@ extern "C" void onSignal(int signo) {
 }
 }  // namespace
 
+void TSignalWatcher::holdSignals() {
+    const sigset_t set = watchedSet();
+    ::sigprocmask(SIG_BLOCK, &set, nullptr);
+}
+
 TSignalWatcher::TSignalWatcher(QObject* parent) : QObject(parent) {
     int fds[2];
-    if (::pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) return;
+    if (::pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) {
+        // No handlers: the signals act as they would have without us.
+        const sigset_t set = watchedSet();
+        ::sigprocmask(SIG_UNBLOCK, &set, nullptr);
+        return;
+    }
     readEnd_.reset(fds[0]);
     writeEnd_.reset(fds[1]);
     gWriteEnd = writeEnd_.get();
@@ -36,11 +55,16 @@ TSignalWatcher::TSignalWatcher(QObject* parent) : QObject(parent) {
     sa.sa_flags = SA_RESTART;
     for (int s : kWatched) ::sigaction(s, &sa, nullptr);
     ::signal(SIGPIPE, SIG_IGN);
+    setInterruptFd(readEnd_.get());
+    // What came while the signals were held is handled now, into the pipe.
+    const sigset_t set = watchedSet();
+    ::sigprocmask(SIG_UNBLOCK, &set, nullptr);
 }
 
 TSignalWatcher::~TSignalWatcher() {
     for (int s : kWatched) ::signal(s, SIG_DFL);
     gWriteEnd = -1;
+    setInterruptFd(-1);
     // Before the descriptor it watches is closed.
     notifier_.reset();
 }

@@ -76,7 +76,7 @@ void TStdinLines::cancelWaits() {
 }
 
 void TStdinLines::readSome() {
-    char buf[4096];
+    char buf[64 * 1024];
     const ssize_t n = retry([&] { return ::read(fd_, buf, sizeof buf); });
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
     if (n <= 0) {
@@ -85,14 +85,19 @@ void TStdinLines::readSome() {
         if (!partial_.empty()) lines_.push_back(std::move(partial_));
         partial_.clear();
     } else {
+        // Only the new bytes are looked at: what came before holds no LF,
+        // and a line that comes in many reads would cost their square.
+        std::size_t from = partial_.size();
         partial_.append(buf, std::size_t(n));
         std::size_t start = 0, nl;
-        while ((nl = partial_.find('\n', start)) != std::string::npos) {
+        while ((nl = partial_.find('\n', from)) != std::string::npos) {
+            scanned_ += nl + 1 - from;
             std::size_t end = nl;
             if (end > start && partial_[end - 1] == '\r') --end;
             lines_.push_back(partial_.substr(start, end - start));
-            start = nl + 1;
+            start = from = nl + 1;
         }
+        scanned_ += partial_.size() - from;
         partial_.erase(0, start);
     }
     deliver();

@@ -37,6 +37,9 @@ public:
     // Ends every waitLine() in progress at once and withdraws its request.
     void cancelWaits();
     bool isTerminal() const;
+    // The bytes looked at for line ends so far, for the tests that show each
+    // byte is looked at once.
+    std::uint64_t scannedBytes() const { return scanned_; }
 
 private:
     void readSome();
@@ -58,6 +61,7 @@ private:
     std::deque<TRequest> waiting_;
     std::vector<TWait> waits_;
     Ticket nextTicket_ = 1;
+    std::uint64_t scanned_ = 0;
     bool eof_ = false;
     bool deliveryQueued_ = false;
 };

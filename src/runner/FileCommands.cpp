@@ -27,6 +27,13 @@ bool cmdWrite(TRunContext& run, TScriptLine& Line) {
     }
     run.log("Write to " + PathName + ": \"" + String + "\"");
     if (!file->writeAndClose(String + "\r\n", error)) {
+        if (error == EINTR) {
+            // A signal cut short the wait for a reader that does not read:
+            // it acts first, and "Exit" or "Run now" leave this run behind.
+            const TRunWatch watch(run);
+            run.letEventsIn();
+            if (!watch.stillCurrent()) return false;
+        }
         run.haltOnIoError(error);
         return false;
     }

@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QMetaObject>
+#include <utility>
 
 #include "platform/Dialogs.h"
 #include "platform/Errors.h"
@@ -100,7 +101,7 @@ void TScriptRun::start() {
         emit halted();
         return;
     }
-    noteLfLineEnds();
+    noteLfLineEndsAtStart();
     pumpTimer_->setEnabled(true);
     state_.Ready = true;
     state_.Finished = false;
@@ -130,12 +131,19 @@ void TScriptRun::beginRun() {
 void TScriptRun::noteLfLineEnds() {
     // A line ends at CR only; a script saved with LF alone would run as one
     // line without a word.
+    log("NOTE: Lines of this script end in LF alone; Pimbrel ends a line at CR (save it "
+        "with CR LF line ends)");
+}
+
+void TScriptRun::noteLfLineEndsAtStart() {
+    // A file is looked at before the first tick, without reading its first
+    // line into memory twice. A pipe or device is told with the pump's first
+    // line instead: reading ahead would wait on a fifo, and neither can be
+    // rewound.
+    firstLine_ = !state_.ScriptFile.isRegular();
+    if (firstLine_) return;
     try {
-        const std::string first = state_.ScriptFile.readLine();
-        state_.ScriptFile.rewind();
-        if (first.find('\n') != std::string::npos)
-            log("NOTE: Lines of this script end in LF alone; Pimbrel ends a line at CR (save it "
-                "with CR LF line ends)");
+        if (state_.ScriptFile.firstLineHoldsLf()) noteLfLineEnds();
     } catch (const platform::EInOutError&) {
         // The pump's first read meets the same failure and halts the run.
     }
@@ -147,8 +155,20 @@ void TScriptRun::pumpTick() {
             return state_.Ready && !state_.Finished && !state_.Waiting &&
                    state_.ScriptFile.isOpen();
         };
-        if (mayRun() && !state_.ScriptFile.eof()) Operation(state_.ScriptFile.readLine());
-        if (mayRun() && state_.ScriptFile.eof()) {
+        auto read = platform::TTextFile::TRead::Wait;
+        if (mayRun()) {
+            // A pipe or device that has not said the rest of the line yet:
+            // the next tick asks again, and meanwhile signals and "Exit" act.
+            std::string line;
+            read = state_.ScriptFile.tryReadLine(line);
+            if (read == platform::TTextFile::TRead::Wait) return;
+            if (read == platform::TTextFile::TRead::Line) {
+                if (std::exchange(firstLine_, false) && line.find('\n') != std::string::npos)
+                    noteLfLineEnds();
+                Operation(std::move(line));
+            }
+        }
+        if (mayRun() && (read == platform::TTextFile::TRead::End || state_.ScriptFile.eof())) {
             state_.ScriptFile.close();
             if (repeatTimer_->Enabled()) {
                 pumpTimer_->setEnabled(false);

@@ -320,6 +320,18 @@ TEST_F(BadInput, TenMegabyteLineIsOneUnknownCommand) {
     EXPECT_EQ(lines[4], "after");
 }
 
+// A device that never ends a line: the line is refused at the reader's
+// limit with an error, and the run halts as for any script it cannot read.
+TEST_F(BadInput, AnEndlessLineHaltsTheRun) {
+    RunResult r = runProgram({"/dev/zero"}, {});
+    ASSERT_TRUE(r.finished);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out.toStdString(),
+              "Pimbrel start...\n/dev/zero\n"
+              "ERROR: Can not read /dev/zero: a line is longer than 268435456 bytes\n"
+              "Script halt\n");
+}
+
 TEST_F(BadInput, RandomBytesRunToTheEnd) {
     QByteArray bytes;
     std::uint32_t seed = 12345;
@@ -657,6 +669,26 @@ TEST(ConsoleMode, SignalsEndTheProgramWith128PlusTheSignal) {
     }
 }
 
+// A signal in the program's first moments, before its event loop runs, is
+// kept for the run: SIGUSR1 is "Run now", not the end of the program.
+TEST(ConsoleMode, ASignalAtTheStartIsKeptForTheRun) {
+    // Qt loads its platform plugin while the application object is made,
+    // before the event loop: the signal goes the moment the plugin is seen.
+    auto pluginLoaded = [](pid_t pid) {
+        return readAll(QString("/proc/%1/maps").arg(pid)).contains("qoffscreen");
+    };
+    for (int i = 0; i < 3; ++i) {
+        LiveProgram live(kCases + "/show.pmb");
+        ASSERT_TRUE(live.started());
+        for (int waited = 0; waited < 10000 && !pluginLoaded(live.pid()); ++waited)
+            QThread::usleep(200);
+        live.signal(SIGUSR1);
+        ASSERT_TRUE(live.waitFor("Job canceled\n")) << "round " << i;
+        live.signal(SIGTERM);
+        EXPECT_EQ(live.finish(), 128 + SIGTERM) << "round " << i;
+    }
+}
+
 // SIGUSR1 is "Run now": the script runs again below the first run's log.
 TEST(ConsoleMode, Sigusr1RunsTheScriptAgain) {
     LiveProgram live(kCases + "/show.pmb");
@@ -799,6 +831,50 @@ TEST(Faults, AConsoleProgramKilledFromOutsideClosesItsBlock) {
 
 // SIGTERM in the middle of a long COPY: the program ends between two files,
 // so every file in the target is whole and no temporary file is left.
+// A script or a WRITE target that is a fifo can wait forever for its other
+// end; SIGTERM still ends the program while it waits.
+TEST(Faults, AFifoThatNeverAnswersGivesWayToSigterm) {
+    struct {
+        const char* name;
+        bool scriptIsFifo;
+        QByteArray said;  // what the other end says and then holds open
+        QByteArray waitFor;
+    } cases[] = {
+        {"a script fifo nobody writes", true, {}, "Pimbrel start...\n"},
+        {"a script fifo that stops inside a line", true, "SAY;one;\r\nSAY;tw", "one\n"},
+        {"a WRITE to a fifo nobody reads", false, {}, "Write to fifo"},
+    };
+    for (auto& c : cases) {
+        QTemporaryDir dir;
+        const std::string fifo = dir.filePath("fifo").toStdString();
+        ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+        // Read and write: the open neither waits nor ends the other side.
+        QFile other;
+        ASSERT_TRUE(other.open(::open(fifo.c_str(), O_RDWR | O_CLOEXEC | O_NONBLOCK),
+                               QIODevice::ReadWrite | QIODevice::Unbuffered,
+                               QFileDevice::AutoCloseHandle));
+        QString script = "fifo";
+        if (c.scriptIsFifo) {
+            if (c.said.isEmpty())
+                other.close();  // no writer at all
+            else
+                ASSERT_EQ(other.write(c.said), c.said.size());
+        } else {
+            // More than the fifo holds, in one WRITE.
+            script = "write.pmb";
+            QFile f(dir.filePath(script));
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write("WRITE;fifo;" + QByteArray(1 << 20, 'x') + ";\r\nSAY;after;\r\n");
+        }
+        LiveProgram live({script}, dir.path());
+        ASSERT_TRUE(live.started());
+        ASSERT_TRUE(live.waitFor(c.waitFor)) << c.name;
+        QThread::msleep(200);  // into the wait
+        live.signal(SIGTERM);
+        EXPECT_EQ(live.finish(5000), 128 + SIGTERM) << c.name;
+    }
+}
+
 TEST(Faults, SigtermDuringACopyLeavesNoHalfFile) {
     namespace fs = std::filesystem;
     QTemporaryDir dir;

@@ -1,5 +1,6 @@
 // Script files: where lines and the script end.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -60,6 +61,81 @@ TEST_F(TextFile, CrLfAcrossTheReadBufferIsOneLineEnd) {
 TEST_F(TextFile, LinesHaveNoLengthLimit) {
     std::string big(10 * 1024 * 1024, 'y');
     EXPECT_EQ(lines("a\r\n" + big + "\r\nb"), (Lines{"a", big, "b"}));
+}
+
+TEST_F(TextFile, ALineOverTheLimitIsAnInOutError) {
+    struct {
+        std::string bytes;
+        bool fits;
+    } cases[] = {
+        {std::string(16, 'a') + "\r\n", true},
+        {std::string(16, 'a'), true},
+        {std::string(17, 'a') + "\r\n", false},
+        {"a\r\n" + std::string(70 * 1024, 'b'), false},  // across the read buffer
+    };
+    for (auto& c : cases) {
+        platform::TTextFile f(16);
+        ASSERT_TRUE(f.open(write(c.bytes)));
+        auto readAll = [&f] {
+            while (!f.eof()) f.readLine();
+        };
+        if (c.fits)
+            EXPECT_NO_THROW(readAll()) << c.bytes.size();
+        else
+            EXPECT_THROW(readAll(), platform::EInOutError) << c.bytes.size();
+    }
+}
+
+// A fifo opens without a writer, and a line that comes in pieces waits for
+// its end without losing what came: the run is never held in a read.
+TEST_F(TextFile, AFifoIsReadWithoutWaiting) {
+    using R = platform::TTextFile::TRead;
+    const std::string path = dir.filePath("fifo").toStdString();
+    ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+    platform::TTextFile f;
+    ASSERT_TRUE(f.open(path));
+    std::string line;
+    EXPECT_EQ(f.tryReadLine(line), R::Wait);  // no writer yet
+    EXPECT_FALSE(f.eof());
+    platform::TFd writer(::open(path.c_str(), O_WRONLY | O_CLOEXEC));
+    ASSERT_TRUE(writer.valid());
+    auto say = [&writer](const std::string& bytes) {
+        ASSERT_EQ(platform::writeAll(writer.get(), bytes.data(), bytes.size()), 0);
+    };
+    say("one\r");
+    EXPECT_EQ(f.tryReadLine(line), R::Line);
+    EXPECT_EQ(line, "one");
+    say("\ntw");  // the LF of the CR before, then half a line
+    EXPECT_EQ(f.tryReadLine(line), R::Wait);
+    say("o\r\nlast");
+    EXPECT_EQ(f.tryReadLine(line), R::Line);
+    EXPECT_EQ(line, "two");
+    writer.reset();
+    EXPECT_EQ(f.tryReadLine(line), R::Line);
+    EXPECT_EQ(line, "last");
+    EXPECT_EQ(f.tryReadLine(line), R::End);
+    EXPECT_TRUE(f.eof());
+}
+
+TEST_F(TextFile, TheFirstLineIsLookedAtForAnLfWithoutMovingTheReader) {
+    struct {
+        std::string bytes;
+        bool lf;
+    } cases[] = {
+        {"a\nb\n", true},
+        {"a\r\nb\n", false},
+        {"a\rb\n", false},
+        {"a\x1a\n", false},                           // the text ended first
+        {std::string(100 * 1024, 'x') + "\n", true},  // past the first buffer
+        {"", false},
+    };
+    for (auto& c : cases) {
+        const Lines all = lines(c.bytes);
+        platform::TTextFile f;
+        ASSERT_TRUE(f.open(write(c.bytes)));
+        EXPECT_EQ(f.firstLineHoldsLf(), c.lf) << testing::PrintToString(c.bytes);
+        EXPECT_EQ(f.readLine(), all.empty() ? "" : all.front());
+    }
 }
 
 TEST_F(TextFile, RewindReadsFromTheFirstLineAgain) {
