@@ -393,7 +393,7 @@ TEST_F(BadInput, OddFieldsFailAloneAndTouchOnlyWhatTheyName) {
         "\\\n"
         "Change directory LOOP\\X\n"
         "ERROR: Error changing directory LOOP\\X\n"
-        "Create A\nB\n"
+        "Create A?B\n"
         "Create CAF\xe9\n"
         "Write to caf\xe9: \"x\"\n"
         "Delete KEEP\\*\n"
