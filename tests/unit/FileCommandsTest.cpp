@@ -132,7 +132,7 @@ TEST_F(FileCommands, DelOfOneNameTakesTheResolversPickAlone) {
     }
 }
 
-// A name a search delivers is a name: a "\\" in it, planted by anyone who
+// A name a search delivers is a name: a "\" in it, planted by anyone who
 // may write into the folder, never leads the deletion out of that folder.
 TEST_F(FileCommands, DelOfAMaskDeletesTheNamesItFindsNotPathsSpelledInThem) {
     ASSERT_TRUE(files.addFile("/w/pub/..\\private\\thesis.txt", ""));
