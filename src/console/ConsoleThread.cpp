@@ -75,7 +75,11 @@ TConsoleThread::TConsoleThread(TGUI2Console& owner, const TConsoleProperties& pr
     platform::TProgramCall call =
         files.programCall(splitCommandLine(commandLine()), variable(environment_, "PATH"));
     if (!properties_.Application.empty()) call.program = files.resolve(properties_.Application);
-    if (call.program.empty() && !call.arguments.empty()) call.program = call.arguments[0];
+    // A name no search found is tried as written, unless it names a network
+    // share, which must fail rather than start a local program of its path.
+    if (call.program.empty() && !call.arguments.empty() &&
+        !platform::isNetworkPath(call.arguments[0]))
+        call.program = call.arguments[0];
     if (call.arguments.empty()) call.arguments.push_back(call.program);
     program_ = std::move(call.program);
     arguments_ = std::move(call.arguments);

@@ -31,4 +31,14 @@ constexpr bool upcasedEquals(std::string_view text, std::string_view upper) {
                                                      [](char x, char u) { return upcase(x) == u; });
 }
 
+// `name` with each control byte (below 0x20, and 0x7F) shown as "?", as ls
+// shows names on a terminal: a name taken from the file system cannot end a
+// log line early or forge one of its own.
+inline std::string controlsShown(std::string_view name) {
+    std::string out(name);
+    for (char& c : out)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+    return out;
+}
+
 }  // namespace platform

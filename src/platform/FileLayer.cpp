@@ -18,6 +18,14 @@ std::string slashed(std::string_view path) {
     return out;
 }
 
+// Whether a call on `path` must fail: a network share is never reached
+// through a local folder that happens to bear its name.
+bool refused(std::string_view path, int& error) {
+    if (!isNetworkPath(path)) return false;
+    error = ENOENT;
+    return true;
+}
+
 }  // namespace
 
 std::string TFileLayer::resolve(std::string_view path) {
@@ -85,7 +93,7 @@ std::string TFileLayer::anchored(std::string_view path) {
 }
 
 std::string TFileLayer::findProgram(const std::string& name, const std::string& searchPath) {
-    if (name.empty()) return "";
+    if (name.empty() || isNetworkPath(name)) return "";
     if (name.find_first_of("/\\") != std::string::npos) {
         std::string path = resolve(name);
         return isExecutableFile(path) ? path : "";
@@ -104,6 +112,7 @@ std::string TFileLayer::findProgram(const std::string& name, const std::string& 
 }
 
 std::string TFileLayer::programArgument(const std::string& argument) {
+    if (isNetworkPath(argument)) return argument;
     std::string path = resolve(argument);
     if (path == argument) return argument;
     TFileInfo info;
@@ -125,36 +134,52 @@ TProgramCall TFileLayer::programCall(const std::vector<std::string>& words,
 
 bool TFileLayer::search(const std::string& folder, const std::string& mask,
                         std::vector<TFileInfo>& entries, int& error) {
+    if (refused(folder, error)) {
+        entries.clear();
+        return false;
+    }
     return disk_.search(resolve(folder), mask, entries, error);
 }
 
 bool TFileLayer::stat(const std::string& path, TFileInfo& info, int& error) {
+    if (refused(path, error)) return false;
     return disk_.stat(resolve(path), info, error);
 }
 
 bool TFileLayer::createFile(const std::string& path, int& error) {
+    if (refused(path, error)) return false;
     return disk_.createFile(resolve(path), error);
 }
 
 std::unique_ptr<TAppendFile> TFileLayer::openAppend(const std::string& path, int& error) {
+    if (refused(path, error)) return nullptr;
     return disk_.openAppend(resolve(path), error);
 }
 
 bool TFileLayer::deleteFile(const std::string& path, int& error) {
+    if (refused(path, error)) return false;
     return disk_.deleteFile(resolve(path), error);
+}
+
+bool TFileLayer::deleteFoundFile(const std::string& folder, const std::string& name, int& error) {
+    if (refused(folder, error)) return false;
+    return disk_.deleteFile(resolve(folder) + name, error);
 }
 
 bool TFileLayer::makeFolder(const std::string& path, int& error) {
     // A name that exists in another letter case resolves to it and is
     // refused with EEXIST, as on a file system that ignores case.
+    if (refused(path, error)) return false;
     return disk_.makeFolder(resolve(path), error);
 }
 
 bool TFileLayer::removeFolder(const std::string& path, int& error) {
+    if (refused(path, error)) return false;
     return disk_.removeFolder(resolve(path), error);
 }
 
 bool TFileLayer::setCurrentFolder(const std::string& path, int& error) {
+    if (refused(path, error)) return false;
     return disk_.setCurrentFolder(resolve(path), error);
 }
 
@@ -162,18 +187,31 @@ std::string TFileLayer::currentFolder() {
     return disk_.currentFolder();
 }
 
+bool TFileLayer::sameEntry(const std::string& a, const std::string& b) {
+    int error = 0;
+    if (refused(a, error) || refused(b, error)) return false;
+    return disk_.sameEntry(resolve(a), resolve(b));
+}
+
 bool TFileLayer::copyFile(const std::string& from, const std::string& to,
                           const TCopyProgress& progress, int& error) {
+    if (refused(from, error) || refused(to, error)) return false;
     return disk_.copyFile(resolve(from), resolve(to), progress, error);
 }
 
 bool TFileLayer::copyFileExact(const std::string& from, const std::string& to,
                                const TCopyProgress& progress, int& error) {
+    if (refused(from, error) || refused(to, error)) return false;
     return disk_.copyFile(from, to, progress, error);
 }
 
 bool hasWildcards(std::string_view mask) {
     return mask.find_first_of("*?") != std::string_view::npos;
+}
+
+bool isNetworkPath(std::string_view path) {
+    auto separator = [](char c) { return c == '/' || c == '\\'; };
+    return path.size() >= 2 && separator(path[0]) && separator(path[1]);
 }
 
 std::string folderPart(std::string_view path) {

@@ -52,7 +52,9 @@ public:
     TProgramCall programCall(const std::vector<std::string>& words, const std::string& searchPath);
 
     // The file system's calls, each path resolved first; a search resolves
-    // its folder and matches the mask without regard to case.
+    // its folder and matches the mask without regard to case. A network
+    // path is refused with ENOENT by every one of them, as a share that
+    // cannot be reached.
     bool search(const std::string& folder, const std::string& mask, std::vector<TFileInfo>& entries,
                 int& error) override;
     bool stat(const std::string& path, TFileInfo& info, int& error) override;
@@ -63,9 +65,15 @@ public:
     bool removeFolder(const std::string& path, int& error) override;
     bool setCurrentFolder(const std::string& path, int& error) override;
     std::string currentFolder() override;
+    bool sameEntry(const std::string& a, const std::string& b) override;
     using TFileSystem::copyFile;
     bool copyFile(const std::string& from, const std::string& to, const TCopyProgress& progress,
                   int& error) override;
+
+    // Deletes the entry `name` that a search of `folder` delivered: the
+    // name is joined to the resolved folder as it stands, never resolved
+    // again, so a "\" inside it cannot lead out of the folder.
+    bool deleteFoundFile(const std::string& folder, const std::string& name, int& error);
 
     // A copy between paths taken exactly as written, for a caller that
     // found both names with this layer's searches (the copy engine, which
@@ -83,6 +91,11 @@ private:
 
 // Whether a mask holds "*" or "?"; without them it names one entry.
 bool hasWildcards(std::string_view mask);
+
+// Whether `path` begins with two separators of either kind: the old
+// platform's network share (\\SERVER\SHARE), which no local folder may
+// stand in for.
+bool isNetworkPath(std::string_view path);
 
 // `path` up to and including its last "/" or "\"; "" when it has neither.
 std::string folderPart(std::string_view path);

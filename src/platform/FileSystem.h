@@ -99,6 +99,10 @@ public:
     // been removed since it was made current.
     virtual std::string currentFolder() = 0;
 
+    // Whether `a` and `b` both exist and are one entry (the same device and
+    // inode, links followed), however differently the paths spell it.
+    virtual bool sameEntry(const std::string& a, const std::string& b) = 0;
+
     // Copies a regular file's bytes into a temporary file in the target's
     // folder, gives it the source's permission bits and modification time,
     // and renames it over `to`: `to` is either the old file or the whole new

@@ -320,6 +320,12 @@ bool TPosixFileSystem::stat(const std::string& path, TFileInfo& info, int& error
     return describePath(path, info, error);
 }
 
+bool TPosixFileSystem::sameEntry(const std::string& a, const std::string& b) {
+    struct stat first, second;
+    return ::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0 &&
+           first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+}
+
 bool TPosixFileSystem::createFile(const std::string& path, int& error) {
     if (refuseIfReadOnly(path, error)) return false;
     TFd fd = openForWriting(path, O_WRONLY | O_CREAT | O_TRUNC, error);

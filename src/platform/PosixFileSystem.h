@@ -41,6 +41,7 @@ public:
     bool removeFolder(const std::string& path, int& error) override;
     bool setCurrentFolder(const std::string& path, int& error) override;
     std::string currentFolder() override;
+    bool sameEntry(const std::string& a, const std::string& b) override;
     using TFileSystem::copyFile;
     bool copyFile(const std::string& from, const std::string& to, const TCopyProgress& progress,
                   int& error) override;

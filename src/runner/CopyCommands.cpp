@@ -90,8 +90,12 @@ bool copyfiles(TRunContext& run, TScriptLine& Line, bool force) {
     std::string From = run.field(Line);
     std::string To = run.field(Line);
     std::string Mask = run.field(Line);
-    run.log(Mask + " from " + From + " to " + To);
-    run.log(From + "/" + Mask + " -> " + To + "/" + Mask);
+    // Fields and names are logged with their control bytes shown, so no
+    // name can end a log line early.
+    const std::string from = platform::controlsShown(From), to = platform::controlsShown(To),
+                      mask = platform::controlsShown(Mask);
+    run.log(mask + " from " + from + " to " + to);
+    run.log(from + "/" + mask + " -> " + to + "/" + mask);
 
     platform::TFileLayer& files = run.services().files;
     // From is entered from the folder current now, To from From; the
@@ -99,19 +103,22 @@ bool copyfiles(TRunContext& run, TScriptLine& Line, bool force) {
     // form.
     std::string source, target;
     if (!enter(files, From, source)) {
-        run.log("ERROR: Can not find source path " + From);
+        run.log("ERROR: Can not find source path " + from);
         run.closeWith(1);
         return false;
     }
     if (!enter(files, To, target)) {
-        run.log("ERROR: Can not find target path " + To);
+        run.log("ERROR: Can not find target path " + to);
         run.closeWith(1);
         return false;
     }
-    run.log("Target drive " + To.substr(0, 1) + ":");
+    run.log("Target drive " + to.substr(0, 1) + ":");
     std::vector<TFileInfo> sources = searchFolder(files, source, Mask);
     run.log("Scanning...");
     if (std::none_of(sources.begin(), sources.end(), counts)) return true;
+    // A file copied onto itself would turn a link into a copy and split hard
+    // links, for nothing: every file is already equal.
+    const bool sameFolder = files.sameEntry(source, target);
 
     const TTargetFolder targetFolder(searchFolder(files, target, Mask));
     TLongCommand longCommand(run);
@@ -122,17 +129,22 @@ bool copyfiles(TRunContext& run, TScriptLine& Line, bool force) {
         // "Exit" stops the command here, between two files.
         if (!longCommand.keepShowing()) return false;
         const std::string& N = file.name;
+        const std::string n = platform::controlsShown(N);
+        if (sameFolder) {
+            run.log("Found equal " + from + "/" + n);
+            continue;
+        }
         if (const TFileInfo* equal = targetFolder.equalFile(N)) {
-            run.log("Found equal " + From + "/" + N);
+            run.log("Found equal " + from + "/" + n);
             if (!force && equal->time == file.time && equal->size == file.size) continue;
-            run.log("Update " + From + "/" + N + " in " + To);
+            run.log("Update " + from + "/" + n + " in " + to);
         } else {
-            run.log("New " + From + "/" + N + " in " + To + "/");
+            run.log("New " + from + "/" + n + " in " + to + "/");
         }
         const std::string landing = targetFolder.landingName(N, hasCaseTwin(sources, i));
         int error = 0;
         if (!files.copyFileExact(source + N, target + landing, progress, error))
-            run.log("ERROR: Error copying " + From + "/" + N);
+            run.log("ERROR: Error copying " + from + "/" + n);
     }
     return true;
 }

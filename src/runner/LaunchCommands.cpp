@@ -1,6 +1,7 @@
 // RUN and RUNDOS: a program started on its own, or run in a console block
 // whose output goes to the log.
 #include "console/CommandSplit.h"
+#include "platform/Ascii.h"
 #include "platform/Environment.h"
 #include "platform/FileLayer.h"
 #include "platform/Process.h"
@@ -9,7 +10,7 @@
 bool cmdRun(TRunContext& run, TScriptLine& Line) {
     std::string PathName = run.field(Line);
     std::string Parameters = run.field(Line);
-    run.log("Run " + PathName + " with " + Parameters);
+    run.log("Run " + platform::controlsShown(PathName) + " with " + Parameters);
     // A program is started with its parameters as arguments, a document is
     // handed to the desktop's opener; neither through a shell, neither
     // waited for, and a failure has no line, as the old shell's "open" had
@@ -26,7 +27,8 @@ bool cmdRun(TRunContext& run, TScriptLine& Line) {
         start.program = call.program;
         start.arguments = std::move(call.arguments);
         start.arguments[0] = start.program;
-    } else {
+    } else if (!platform::isNetworkPath(PathName)) {
+        // A network share is not opened through a local folder of its name.
         start.program = files.findProgram("xdg-open", searchPath);
         start.arguments = {start.program, files.resolve(PathName)};
     }
@@ -38,7 +40,7 @@ bool cmdRun(TRunContext& run, TScriptLine& Line) {
 bool cmdRundos(TRunContext& run, TScriptLine& Line) {
     std::string App = run.field(Line);
     std::string Parameters = run.field(Line);
-    run.log("Run DOS " + App + " with " + Parameters);
+    run.log("Run DOS " + platform::controlsShown(App) + " with " + Parameters);
     run.startConsoleBlock(App + " " + Parameters);
     return true;
 }

@@ -406,7 +406,7 @@ TEST_F(BadInput, OddFieldsFailAloneAndTouchOnlyWhatTheyName) {
         "\\\n"
         "Change directory LOOP\\X\n"
         "ERROR: Error changing directory LOOP\\X\n"
-        "Create A\nB\n"
+        "Create A?B\n"
         "Create CAF\xe9\n"
         "Write to caf\xe9: \"x\"\n"
         "Delete KEEP\\*\n"
@@ -467,6 +467,97 @@ TEST_F(BadInput, ManyFilesOddEntriesAndACopyOntoItself) {
         EXPECT_EQ(readAll(QString::fromStdString(work + "/same/" + name)), name);
     EXPECT_EQ(std::distance(fs::directory_iterator(work + "/same"), fs::directory_iterator{}), 3)
         << "no temporary file left";
+}
+
+// What others may plant on the machine: a name holding "\\" in a folder a
+// script cleans, and a local folder that bears a network share's name.
+// Neither leads a command outside what it names.
+TEST_F(BadInput, PlantedNamesAndNetworkPathsTouchNothingOutside) {
+    namespace fs = std::filesystem;
+    const std::string work = QFileInfo(dir.path()).canonicalFilePath().toStdString();
+    fs::create_directories(work + "/pub");
+    fs::create_directories(work + "/private");
+    fs::create_directories(work + "/srv/backup");
+    std::ofstream(work + "/private/thesis.txt") << "mine";
+    std::ofstream(work + "/pub/..\\private\\thesis.txt");
+    std::ofstream(work + "/pub/old.txt") << "old";
+    std::ofstream(work + "/srv/backup/keep") << "kept";
+    std::string share = work + "/srv/backup/";
+    std::replace(share.begin(), share.end(), '/', '\\');
+    std::ofstream(work + "/run.pmb", std::ios::binary)
+        << "DEL;pub\\*.*;\r\nDEL;\\" << share << "*.*;\r\nDEL;/" << work << "/srv/backup/keep;\r\n";
+
+    RunResult r =
+        runProgram({"run.pmb"}, {}, consoleEnvironment(), 30000, QString::fromStdString(work));
+    ASSERT_TRUE(r.finished);
+    EXPECT_EQ(r.status, 0);
+    const std::string upperShare = QString::fromStdString(share).toUpper().toStdString();
+    const std::string upperWork = QString::fromStdString(work).toUpper().toStdString();
+    EXPECT_EQ(r.out.toStdString(),
+              "Pimbrel start...\nrun.pmb\n"
+              "Delete PUB\\*.*\n"
+              "ERROR: Error deleting PUB\\.\n"
+              "ERROR: Error deleting PUB\\..\n"
+              "Delete \\" +
+                  upperShare +
+                  "*.*\n"
+                  "ERROR: Error deleting \\" +
+                  upperShare +
+                  "\n"
+                  "Delete /" +
+                  upperWork +
+                  "/SRV/BACKUP/KEEP\n"
+                  "ERROR: Error deleting /" +
+                  upperWork + "/SRV/BACKUP/\n");
+    EXPECT_EQ(readAll(QString::fromStdString(work + "/private/thesis.txt")), "mine");
+    EXPECT_FALSE(fs::exists(work + "/pub/..\\private\\thesis.txt")) << "the planted name itself";
+    EXPECT_FALSE(fs::exists(work + "/pub/old.txt"));
+    EXPECT_EQ(readAll(QString::fromStdString(work + "/srv/backup/keep")), "kept");
+}
+
+// A folder copied onto itself, also through a bind mount that gives it a
+// second path: links and hard links stay as they were, no file is written.
+TEST_F(BadInput, ACopyOntoItselfRewritesNothing) {
+    namespace fs = std::filesystem;
+    const std::string work = QFileInfo(dir.path()).canonicalFilePath().toStdString();
+    fs::create_directories(work + "/same");
+    fs::create_directories(work + "/alias");
+    std::ofstream(work + "/same/a") << "a";
+    ASSERT_EQ(::link((work + "/same/a").c_str(), (work + "/same/b").c_str()), 0);
+    fs::create_symlink("a", work + "/same/c");
+    const bool bound = QProcess::execute("mount", {"--bind", QString::fromStdString(work + "/same"),
+                                                   QString::fromStdString(work + "/alias")}) == 0;
+    std::ofstream(work + "/run.pmb", std::ios::binary)
+        << "COPY;same;.;*.*;\r\nCOPY;.;..\\alias;*.*;\r\n";  // the first ends in same
+    struct stat before {};
+    ASSERT_EQ(::lstat((work + "/same/a").c_str(), &before), 0);
+
+    RunResult r =
+        runProgram({"run.pmb"}, {}, consoleEnvironment(), 30000, QString::fromStdString(work));
+    if (bound) QProcess::execute("umount", {QString::fromStdString(work + "/alias")});
+    ASSERT_TRUE(r.finished);
+    auto equal = [](const std::string& from) {
+        return "Scanning...\nFound equal " + from + "/a\nFound equal " + from + "/b\nFound equal " +
+               from + "/c\n";
+    };
+    const std::string out = r.out.toStdString();
+    EXPECT_NE(out.find("SAME/*.* -> ./*.*\nTarget drive .:\n" + equal("SAME")), std::string::npos)
+        << out;
+    if (bound) {
+        EXPECT_NE(out.find("./*.* -> ..\\ALIAS/*.*\nTarget drive .:\n" + equal(".")),
+                  std::string::npos)
+            << out;
+    }
+    EXPECT_EQ(out.find("Update"), std::string::npos) << out;
+    struct stat a {};
+    struct stat b {};
+    ASSERT_EQ(::lstat((work + "/same/a").c_str(), &a), 0);
+    ASSERT_EQ(::lstat((work + "/same/b").c_str(), &b), 0);
+    EXPECT_EQ(a.st_ino, before.st_ino) << "not rewritten";
+    EXPECT_EQ(a.st_ino, b.st_ino) << "the hard link holds";
+    EXPECT_EQ(a.st_nlink, 2u);
+    EXPECT_TRUE(fs::is_symlink(work + "/same/c")) << "the link stays a link";
+    if (!bound) GTEST_SKIP() << "the bind mount needs root; the plain case was checked";
 }
 
 // A target file system that fills up during a copy: the copy that did not

@@ -221,6 +221,11 @@ bool FakeFileSystem::search(const std::string& folder, const std::string& mask,
     return true;
 }
 
+bool FakeFileSystem::sameEntry(const std::string& a, const std::string& b) {
+    const Node* first = find(a);
+    return first && first == find(b);
+}
+
 bool FakeFileSystem::stat(const std::string& path, TFileInfo& info, int& error) {
     if (injected(Op::stat, path, error)) return false;
     Place place;

@@ -47,6 +47,8 @@ public:
     bool removeFolder(const std::string& path, int& error) override;
     bool setCurrentFolder(const std::string& path, int& error) override;
     std::string currentFolder() override;
+    // One node is one entry: the fake has no links.
+    bool sameEntry(const std::string& a, const std::string& b) override;
     using platform::TFileSystem::copyFile;
     bool copyFile(const std::string& from, const std::string& to,
                   const platform::TCopyProgress& progress, int& error) override;

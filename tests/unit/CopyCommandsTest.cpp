@@ -91,6 +91,86 @@ TEST_F(CopyCommands, ASourceRemovedDuringTheCommandIsReportedAndTheTargetKept) {
     EXPECT_EQ(files.contents("/dst/b.txt"), "new b");
 }
 
+// A folder copied onto itself, however the two fields spell it: every file
+// is equal to itself, and none is rewritten (a rewrite would turn links
+// into copies and split hard links).
+TEST_F(CopyCommands, FromAndToTheSameFolderRewriteNothing) {
+    ASSERT_TRUE(files.addFile("/w/same/a", "a"));
+    ASSERT_TRUE(files.addFile("/w/same/b", "b"));
+    ASSERT_TRUE(files.addFolder("/w/same/sub"));
+    ASSERT_TRUE(files.setTime("/w/same/b", 0x58210000));
+    ASSERT_TRUE(files.addFolder("/w/sub"));
+    for (const char* line :
+         {"COPY;/w/same;/w/same;*.*;", "COPY;/w/same;.;*;", "COPYNEW;/w/same;..\\SAME\\;*.*;",
+          "COPY;/w/same;/w/sub/../same;*.*;"}) {
+        SCOPED_TRACE(line);
+        const Lines got = run(line);
+        ASSERT_EQ(got.size(), 6u);
+        EXPECT_EQ(got[3], "Scanning...");
+        EXPECT_EQ(got[4], "Found equal /W/SAME/a");
+        EXPECT_EQ(got[5], "Found equal /W/SAME/b");
+        EXPECT_TRUE(files.made().empty());
+        EXPECT_EQ(files.contents("/w/same/a"), "a");
+        EXPECT_TRUE(scriptRun->state().Ready);
+    }
+}
+
+// Names a search delivers are names: a "\" in one, planted in a source
+// folder, is copied as that name into the target folder and reaches
+// nothing outside either.
+TEST_F(CopyCommands, PlantedNamesStayNamesInSourceAndTarget) {
+    ASSERT_TRUE(files.addFile("/pub/x\\..\\..\\private\\thesis.txt", "planted"));
+    ASSERT_TRUE(files.addFile("/private/thesis.txt", "mine"));
+    ASSERT_TRUE(files.addFile("/dst/x\\..\\..\\private\\thesis.txt", "old"));
+    const Lines got = run("COPY;/pub;/dst;*.*;");
+    EXPECT_EQ(Lines(got.begin() + 4, got.end()),
+              (Lines{"Found equal /PUB/x\\..\\..\\private\\thesis.txt",
+                     "Update /PUB/x\\..\\..\\private\\thesis.txt in /DST"}));
+    EXPECT_EQ(files.made(), (Lines{"/dst/x\\..\\..\\private\\thesis.txt"}));
+    EXPECT_EQ(files.contents("/dst/x\\..\\..\\private\\thesis.txt"), "planted");
+    EXPECT_EQ(files.contents("/private/thesis.txt"), "mine");
+}
+
+TEST_F(CopyCommands, NetworkFoldersAreNotFound) {
+    ASSERT_TRUE(files.addFile("/srv/backup/a", "a"));
+    ASSERT_TRUE(files.addFolder("/dst"));
+    struct {
+        const char* line;
+        const char* error;
+    } cases[] = {
+        {"COPY;\\\\srv\\backup;/dst;*.*;", "ERROR: Can not find source path \\\\SRV\\BACKUP"},
+        {"COPYNEW;//srv/backup;/dst;*.*;", "ERROR: Can not find source path //SRV/BACKUP"},
+        {"COPY;/dst;\\\\srv\\backup;*.*;", "ERROR: Can not find target path \\\\SRV\\BACKUP"},
+        {"COPY;/dst;/\\srv\\backup;*.*;", "ERROR: Can not find target path /\\SRV\\BACKUP"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        makeRun({"/jobs/daily.pmb"});
+        QSignalSpy ended(scriptRun.get(), &TScriptRun::ended);
+        const Lines got = run(c.line);
+        ASSERT_FALSE(got.empty());
+        EXPECT_EQ(got.back(), c.error);
+        ASSERT_EQ(ended.count(), 1);
+        EXPECT_EQ(ended.at(0).at(0).toInt(), 1);
+    }
+    EXPECT_TRUE(files.made().empty());
+}
+
+TEST_F(CopyCommands, ControlBytesInNamesAndFieldsAreLoggedAsQuestionMarks) {
+    ASSERT_TRUE(files.addFile("/src\x7f/two\nlines", "2"));
+    ASSERT_TRUE(files.addFile("/src\x7f/x\x1b", "x"));
+    ASSERT_TRUE(files.addFolder("/dst/x\x1b"));  // a folder where the copy would go
+    const Lines got = run("COPY;/src\x7f;/dst;*\t*;");
+    EXPECT_EQ(got, (Lines{"*?* from /SRC? to /DST", "/SRC?/*?* -> /DST/*?*",
+                          "Target drive /:", "Scanning..."}))
+        << "the mask finds no name with a tab";
+    const Lines all = run("COPY;/src\x7f;/dst;*;");
+    EXPECT_EQ(all, (Lines{"* from /SRC? to /DST", "/SRC?/* -> /DST/*",
+                          "Target drive /:", "Scanning...", "New /SRC?/two?lines in /DST/",
+                          "New /SRC?/x? in /DST/", "ERROR: Error copying /SRC?/x?"}));
+    EXPECT_EQ(files.contents("/dst/two\nlines"), "2") << "the name stays as it is";
+}
+
 TEST_F(CopyCommands, ExitTakesEffectBetweenTwoFiles) {
     for (const char* name : {"a", "b", "c"})
         ASSERT_TRUE(files.addFile(std::string("/src/") + name, name));

@@ -132,6 +132,94 @@ TEST_F(FileCommands, DelOfOneNameTakesTheResolversPickAlone) {
     }
 }
 
+// A name a search delivers is a name: a "\" in it, planted by anyone who
+// may write into the folder, never leads the deletion out of that folder.
+TEST_F(FileCommands, DelOfAMaskDeletesTheNamesItFindsNotPathsSpelledInThem) {
+    ASSERT_TRUE(files.addFile("/w/pub/..\\private\\thesis.txt", ""));
+    ASSERT_TRUE(files.addFile("/w/pub/..\\..\\w\\private\\notes.txt", ""));
+    ASSERT_TRUE(files.addFile("/w/pub/old.txt", "old"));
+    ASSERT_TRUE(files.addFile("/w/private/thesis.txt", "mine"));
+    ASSERT_TRUE(files.addFile("/w/private/notes.txt", "mine too"));
+
+    EXPECT_EQ(run("DEL;pub\\*.*;"), (Lines{"Delete PUB\\*.*", "ERROR: Error deleting PUB\\.",
+                                           "ERROR: Error deleting PUB\\.."}));
+    EXPECT_EQ(files.removed(), (Lines{"/w/pub/..\\..\\w\\private\\notes.txt",
+                                      "/w/pub/..\\private\\thesis.txt", "/w/pub/old.txt"}));
+    EXPECT_EQ(files.contents("/w/private/thesis.txt"), "mine");
+    EXPECT_EQ(files.contents("/w/private/notes.txt"), "mine too");
+}
+
+// The old platform's network shares: a path that begins with two
+// separators of either kind fails as a path that cannot be found, even where
+// a local folder bears the share's name.
+TEST_F(FileCommands, NetworkPathsFailWithTheCommandsOwnErrorAndTouchNothing) {
+    ASSERT_TRUE(files.addFile("/w/keep/f", "kept"));
+    ASSERT_TRUE(files.addFolder("/w/empty"));
+    struct {
+        const char* line;
+        Lines log;
+    } cases[] = {
+        {"DEL;\\\\w\\keep\\*.*;",
+         {"Delete \\\\W\\KEEP\\*.*", "ERROR: Error deleting \\\\W\\KEEP\\"}},
+        {"DEL;//w/keep/f;", {"Delete //W/KEEP/F", "ERROR: Error deleting //W/KEEP/"}},
+        {"DEL;/\\w\\keep\\f;", {"Delete /\\W\\KEEP\\F", "ERROR: Error deleting /\\W\\KEEP\\"}},
+        {"WRITE;//w/keep/f;x;", {"ERROR: Can not write to //w/keep/f"}},
+        {"MAKEDIR;\\\\w\\new;",
+         {"Create directory \\\\W\\NEW", "ERROR: Error creating directory \\\\W\\NEW"}},
+        {"DELDIR;\\/w/empty;",
+         {"Delete directory \\/W/EMPTY", "ERROR: Error deleting directory \\/W/EMPTY"}},
+        {"GOTODIR;\\\\w\\keep;",
+         {"Change directory \\\\W\\KEEP", "ERROR: Error changing directory \\\\W\\KEEP"}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(run(c.line), c.log) << c.line;
+        EXPECT_TRUE(scriptRun->state().Ready);
+    }
+    EXPECT_EQ(files.currentFolder(), "/w");
+
+    // CREATE's own failure for a path that cannot be found: its box and a halt.
+    EXPECT_EQ(run("CREATE;\\\\w\\keep\\f;"), (Lines{"Create \\\\W\\KEEP\\F"}));
+    ASSERT_EQ(dialogs.errorsShown().size(), 1u);
+    EXPECT_EQ(dialogs.errorsShown().back(), "Pimbrel: File not found.");
+    EXPECT_FALSE(scriptRun->state().Ready);
+
+    EXPECT_TRUE(files.made().empty());
+    EXPECT_TRUE(files.removed().empty());
+    EXPECT_EQ(files.contents("/w/keep/f"), "kept");
+}
+
+// Control bytes in names, from the file system or from a field that names
+// a path, show as "?" so that no name can split or forge a log line; text
+// that is not a path is logged as it is.
+TEST_F(FileCommands, ControlBytesInNamesAreLoggedAsQuestionMarks) {
+    ASSERT_TRUE(files.addFile("/w/a\x1b[2Jb", ""));
+    ASSERT_TRUE(files.addFile("/w/ro/lock\ned", ""));
+    ASSERT_TRUE(files.setReadOnly("/w/ro/lock\ned", true));
+    struct {
+        std::string line;
+        Lines log;
+    } cases[] = {
+        {"CREATE;new\x01\x1f;", {"Create NEW??"}},
+        {"WRITE;a\x1b[2Jb;x\ty;", {"Write to a?[2Jb: \"x\ty\""}},
+        {"WRITE;gone\r;x;", {"ERROR: Can not write to gone?"}},
+        {"DEL;ro\\*;",
+         {"Delete RO\\*", "ERROR: Error deleting RO\\.", "ERROR: Error deleting RO\\..",
+          "ERROR: Error deleting RO\\lock?ed"}},
+        {"DEL;ro\\x\n;", {"Delete RO\\X?", "ERROR: Error deleting RO\\"}},
+        {"MAKEDIR;dir\x7f;", {"Create directory DIR?"}},
+        {"MAKEDIR;dir\x7f;", {"Create directory DIR?", "ERROR: Directory DIR? exist"}},
+        {"MAKEDIR;x\ty\\z;", {"Create directory X?Y\\Z", "ERROR: Error creating directory X?Y\\Z"}},
+        {"DELDIR;ro\t;", {"Delete directory RO?", "ERROR: Error deleting directory RO?"}},
+        {"GOTODIR;dir\x7f;", {"Change directory DIR?", "RESULT: Current directory /w/DIR?"}},
+        {"GOTODIR;\x7f;", {"Change directory ?", "ERROR: Error changing directory ?"}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(run(c.line), c.log) << c.line;
+        EXPECT_TRUE(scriptRun->state().Ready);
+    }
+    EXPECT_EQ(files.made(), (Lines{"/w/NEW\x01\x1f", "/w/DIR\x7f"})) << "the names stay as given";
+}
+
 TEST_F(FileCommands, FoldersAndTheCurrentFolder) {
     ASSERT_TRUE(files.addFile("/w/Full/file", "x"));
     ASSERT_TRUE(files.addFolder("/w/Empty"));

@@ -3,6 +3,8 @@
 #include <unistd.h>
 
 #include <gtest/gtest.h>
+#include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -113,6 +115,65 @@ TYPED_TEST(FileLayer, ChangesReachTheResolvedEntry) {
     EXPECT_EQ(files.currentFolder(), this->at("Sub"));
 }
 
+// A path that begins with two separators names a network share on the old
+// platform. Here every call refuses it as a path that cannot be found, and
+// none reaches the local folder it would otherwise resolve to.
+TYPED_TEST(FileLayer, NetworkPathsAreRefusedByEveryCall) {
+    platform::TFileLayer& files = this->layer;
+    // //root, \\root, \/root and /\root: each the test's root folder once
+    // the two separators are taken as one.
+    std::string backslashed = this->rooted("/@");
+    std::replace(backslashed.begin(), backslashed.end(), '/', '\\');
+    for (const std::string& share :
+         {this->rooted("/@"), backslashed, this->rooted("\\@"), "/\\" + backslashed.substr(2)}) {
+        SCOPED_TRACE(share);
+        ASSERT_TRUE(platform::isNetworkPath(share));
+        auto in = [&](const char* name) { return share + "\\" + name; };
+        int error = 0;
+        platform::TFileInfo info;
+        std::vector<platform::TFileInfo> entries{info};
+        auto refused = [&](bool done) {
+            const bool ok = !done && error == ENOENT;
+            error = 0;
+            return ok;
+        };
+        EXPECT_TRUE(refused(files.search(in("Sub"), "*", entries, error)));
+        EXPECT_TRUE(entries.empty());
+        EXPECT_TRUE(refused(files.stat(in("a.txt"), info, error)));
+        EXPECT_TRUE(refused(files.createFile(in("new"), error)));
+        EXPECT_TRUE(refused(files.openAppend(in("a.txt"), error) != nullptr));
+        EXPECT_TRUE(refused(files.deleteFile(in("x.txt"), error)));
+        EXPECT_TRUE(refused(files.deleteFoundFile(share + "/", "x.txt", error)));
+        EXPECT_TRUE(refused(files.makeFolder(in("NewDir"), error)));
+        EXPECT_TRUE(refused(files.removeFolder(in("Sub"), error)));
+        EXPECT_TRUE(refused(files.setCurrentFolder(in("Sub"), error)));
+        EXPECT_TRUE(refused(files.copyFile(in("a.txt"), this->at("copy"), error)));
+        EXPECT_TRUE(refused(files.copyFile(this->at("a.txt"), in("copy"), error)));
+        EXPECT_TRUE(refused(files.copyFileExact(in("a.txt"), this->at("copy"), {}, error)));
+        EXPECT_TRUE(refused(files.copyFileExact(this->at("a.txt"), in("copy"), {}, error)));
+        EXPECT_FALSE(files.sameEntry(share, this->backend.root()));
+        EXPECT_EQ(files.programArgument(in("A.TXT")), in("A.TXT")) << "passed on as written";
+    }
+    EXPECT_EQ(files.currentFolder(), this->backend.root());
+    for (const char* name : {"a.txt", "x.txt", "Sub/Notes.TXT"})
+        EXPECT_EQ(this->backend.contents(this->at(name)), name);
+    for (const char* name : {"new", "copy", "NewDir"})
+        EXPECT_EQ(this->backend.contents(this->at(name)), std::nullopt);
+    EXPECT_FALSE(platform::isNetworkPath("/a//b"));
+    EXPECT_FALSE(platform::isNetworkPath("\\"));
+    EXPECT_FALSE(platform::isNetworkPath("a\\\\b"));
+}
+
+TYPED_TEST(FileLayer, SameEntryIsOneEntryHoweverSpelled) {
+    platform::TFileLayer& files = this->layer;
+    EXPECT_TRUE(files.sameEntry(this->at("Sub"), this->rooted("@\\SUB\\")));
+    EXPECT_TRUE(files.sameEntry(this->at("Sub"), this->rooted("@/Sub/../Sub/.")));
+    EXPECT_TRUE(files.sameEntry("SUB", this->at("Sub")));
+    EXPECT_FALSE(files.sameEntry(this->at("Sub"), this->backend.root()));
+    EXPECT_FALSE(files.sameEntry(this->at("a.txt"), this->at("A.TXT")));
+    EXPECT_FALSE(files.sameEntry(this->at("gone"), this->at("gone")));
+}
+
 TYPED_TEST(FileLayer, AnchorsAPathToTheFolderCurrentNow) {
     platform::TFileLayer& files = this->layer;
     EXPECT_EQ(files.anchored("job.pmb"), this->at("job.pmb"));
@@ -137,6 +198,19 @@ TEST(FolderPart, EndsAtTheLastSeparatorOfEitherKind) {
         {"dir/", "dir/"},
     };
     for (const auto& c : cases) EXPECT_EQ(platform::folderPart(c.path), c.folder) << c.path;
+}
+
+// A program named by a network path is not found, even where the local
+// folder of that name holds it.
+TEST(FileLayerOnTheMachine, NetworkProgramsAreNotFound) {
+    PosixBackend backend;
+    platform::TFileLayer layer(backend.fs());
+    const std::string sh = std::filesystem::canonical("/bin/sh").string();
+    ASSERT_EQ(layer.findProgram(sh, ""), sh);
+    std::string backslashed = "/" + sh;
+    std::replace(backslashed.begin(), backslashed.end(), '/', '\\');
+    for (const std::string& name : {"/" + sh, backslashed, "\\" + sh})
+        EXPECT_EQ(layer.findProgram(name, ""), "") << name;
 }
 
 // Paths the machine refuses: the resolver stops at them and gives the rest

@@ -7,7 +7,9 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 
 #include "RunFixture.h"
 #include "console/GUI2Console.h"
@@ -97,6 +99,60 @@ TEST_F(LaunchCommands, ExitDoesNotWait) {
     scriptRun->exitWith(0);
     ASSERT_EQ(closed.count(), 1);
     EXPECT_EQ(logLines().back(), "<: DOS Console");
+}
+
+// A program named by a network path is not started from the local folder
+// of that name: the block opens and closes as for a program that cannot be
+// found, and RUN hands nothing to the desktop's opener either.
+TEST_F(LaunchCommands, NetworkProgramsAreNotStarted) {
+    QTemporaryDir dir;
+    const std::string folder = dir.path().toStdString();
+    const std::string opener = folder + "/xdg-open";
+    {
+        // Each document handed over lands whole in a file of its own.
+        std::ofstream script(opener);
+        script << "#!/bin/sh\necho \"$1\" > \"" << folder << "/part.$$\"\nmv \"" << folder
+               << "/part.$$\" \"" << folder << "/handed.$$\"\n";
+    }
+    std::ofstream(folder + "/doc") << "a document";
+    ASSERT_TRUE(QFile::setPermissions(QString::fromStdString(opener),
+                                      QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    env.set("PATH", folder + ":" + qEnvironmentVariable("PATH").toStdString());
+    makeRun({"/jobs/daily.pmb"});
+    std::string echo = "/" + std::filesystem::canonical("/bin/echo").string();
+    for (const std::string& program : {echo, "\\\\" + echo.substr(2)}) {
+        SCOPED_TRACE(program);
+        const std::size_t before = logLines().size();
+        run("RUNDOS;" + program + ";not started;");
+        ASSERT_TRUE(waitFor("DOS Console :>", count("DOS Console :>") + 1));
+        const Lines all = logLines();
+        EXPECT_EQ(Lines(all.begin() + long(before) + 1, all.end()),
+                  (Lines{"<: DOS Console", "DOS Console :>"}));
+    }
+    // The second document shows that the opener ran; the first must not
+    // have reached it.
+    run("RUN;//" + folder.substr(1) + "/doc;;");
+    run("RUN;" + folder + "/doc;;");
+    auto handed = [&] {
+        Lines documents;
+        for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+            if (entry.path().filename().string().rfind("handed.", 0) != 0) continue;
+            std::ifstream in(entry.path());
+            documents.emplace_back(std::istreambuf_iterator<char>(in),
+                                   std::istreambuf_iterator<char>());
+        }
+        return documents;
+    };
+    QElapsedTimer waited;
+    waited.start();
+    while (handed().empty() && waited.elapsed() < 10000) QThread::msleep(10);
+    EXPECT_EQ(handed(), (Lines{folder + "/doc\n"}));
+
+    // The program's field names a path, its control bytes show as "?"; the
+    // parameters are the program's own and stay as they are.
+    EXPECT_EQ(run("RUN;" + folder + "/doc\x01;a\tb;").front(),
+              "Run " + upstr(folder) + "/DOC? with A\tB");
+    EXPECT_EQ(run("RUNDOS;no\x7fsuch;a\tb;").front(), "Run DOS NO?SUCH with A\tB");
 }
 
 // The run's variables are what its programs get: a SET reaches RUNDOS and
