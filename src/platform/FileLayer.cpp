@@ -128,6 +128,11 @@ bool TFileLayer::search(const std::string& folder, const std::string& mask,
     return disk_.search(resolve(folder), mask, entries, error);
 }
 
+bool TFileLayer::searchKeepingFailures(const std::string& folder, const std::string& mask,
+                                       std::vector<TFileInfo>& entries, int& error) {
+    return disk_.searchKeepingFailures(resolve(folder), mask, entries, error);
+}
+
 bool TFileLayer::stat(const std::string& path, TFileInfo& info, int& error) {
     return disk_.stat(resolve(path), info, error);
 }
@@ -170,6 +175,10 @@ bool TFileLayer::copyFile(const std::string& from, const std::string& to,
 bool TFileLayer::copyFileExact(const std::string& from, const std::string& to,
                                const TCopyProgress& progress, int& error) {
     return disk_.copyFile(from, to, progress, error);
+}
+
+void TFileLayer::removeAbandonedCopies(const std::string& folder) {
+    disk_.removeAbandonedCopies(resolve(folder));
 }
 
 bool hasWildcards(std::string_view mask) {

@@ -55,6 +55,8 @@ public:
     // its folder and matches the mask without regard to case.
     bool search(const std::string& folder, const std::string& mask, std::vector<TFileInfo>& entries,
                 int& error) override;
+    bool searchKeepingFailures(const std::string& folder, const std::string& mask,
+                               std::vector<TFileInfo>& entries, int& error) override;
     bool stat(const std::string& path, TFileInfo& info, int& error) override;
     bool createFile(const std::string& path, int& error) override;
     std::unique_ptr<TAppendFile> openAppend(const std::string& path, int& error) override;
@@ -66,6 +68,7 @@ public:
     using TFileSystem::copyFile;
     bool copyFile(const std::string& from, const std::string& to, const TCopyProgress& progress,
                   int& error) override;
+    void removeAbandonedCopies(const std::string& folder) override;
 
     // A copy between paths taken exactly as written, for a caller that
     // found both names with this layer's searches (the copy engine, which

@@ -33,6 +33,8 @@ class TPosixFileSystem final : public TFileSystem {
 public:
     bool search(const std::string& folder, const std::string& mask, std::vector<TFileInfo>& entries,
                 int& error) override;
+    bool searchKeepingFailures(const std::string& folder, const std::string& mask,
+                               std::vector<TFileInfo>& entries, int& error) override;
     bool stat(const std::string& path, TFileInfo& info, int& error) override;
     bool createFile(const std::string& path, int& error) override;
     std::unique_ptr<TAppendFile> openAppend(const std::string& path, int& error) override;
@@ -44,6 +46,7 @@ public:
     using TFileSystem::copyFile;
     bool copyFile(const std::string& from, const std::string& to, const TCopyProgress& progress,
                   int& error) override;
+    void removeAbandonedCopies(const std::string& folder) override;
 };
 
 }  // namespace platform
