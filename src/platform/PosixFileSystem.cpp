@@ -229,10 +229,11 @@ class TTempFile {
 public:
     TTempFile(std::string path, TFd fd, TFd lock)
         : path_(std::move(path)), fd_(std::move(fd)), lock_(std::move(lock)) {}
+    // The lock, a member, is let go only after the name is gone.
     ~TTempFile() {
         fd_.close();
         if (!kept_) ::unlink(path_.c_str());
-    }  // the lock goes after the name
+    }
     TTempFile(const TTempFile&) = delete;
     TTempFile& operator=(const TTempFile&) = delete;
     int fd() const { return fd_.get(); }
@@ -559,8 +560,10 @@ void TPosixFileSystem::removeAbandonedCopies(const std::string& folder) {
         struct stat now {};
         if (::fstatat(at, name.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0 || !same(now, opened))
             continue;
+        // Under the lock: a copy that has just made this file waits for it and
+        // then finds its file without a name.
         ::unlinkat(at, name.c_str(), 0);
-    }  // each lock goes after its name
+    }
 }
 
 }  // namespace platform

@@ -21,8 +21,10 @@ namespace platform {
 // write a renamed file's bytes before the rename itself reaches the disk
 // when it replaces a file, and a new file lost in a crash comes back with a
 // size of 0, which the copy engine sees as changed and copies again. A crash
-// in the middle can leave a temporary ".pimbrel-XXXXXX" file in the target's
-// folder. Holes in a sparse source stay holes in the copy.
+// or a kill in the middle can leave a temporary ".pimbrel-XXXXXX" file in the
+// target's folder; each copy holds a lock on its own, and
+// removeAbandonedCopies takes those that nobody holds. Holes in a sparse
+// source stay holes in the copy.
 //
 // The read-only checks look before they act, so a file made read-only by
 // another process at that moment can still be written; the system's own
