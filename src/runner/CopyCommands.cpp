@@ -125,8 +125,8 @@ bool copyfiles(TRunContext& run, TScriptLine& Line, bool force) {
         run.log("ERROR: Error copying " + From + "/" + Mask);
         return true;
     }
-    auto copied = [](const TFileInfo& entry) { return counts(entry) || undescribedFile(entry); };
-    if (std::none_of(sources.begin(), sources.end(), copied)) return true;
+    auto handled = [](const TFileInfo& entry) { return counts(entry) || undescribedFile(entry); };
+    if (std::none_of(sources.begin(), sources.end(), handled)) return true;
 
     const TTargetFolder targetFolder(searchFolder(files, target, Mask));
     TLongCommand longCommand(run);
@@ -134,7 +134,7 @@ bool copyfiles(TRunContext& run, TScriptLine& Line, bool force) {
     bool cleanedTarget = false;
     for (std::size_t i = 0; i < sources.size(); ++i) {
         const TFileInfo& file = sources[i];
-        if (!copied(file)) continue;
+        if (!handled(file)) continue;
         // "Exit" stops the command here, between two files.
         if (!longCommand.keepShowing()) return false;
         const std::string& N = file.name;

@@ -784,7 +784,7 @@ TEST(Faults, ATemporaryFileLeftByAKilledCopyIsRemovedByTheNextCopy) {
             ::kill(pid, SIGCONT);
             ::usleep(200);
         }
-        if (!caught) GTEST_SKIP() << "the copy ended before it could be caught";
+        ASSERT_TRUE(caught) << "the copy ended before it could be caught";
         EXPECT_EQ(live.finish(), -1);
     }
     ASSERT_EQ(temporaryCopies(work + "/dst").size(), 1u);
