@@ -141,6 +141,12 @@ bool TFileLayer::search(const std::string& folder, const std::string& mask,
     return disk_.search(resolve(folder), mask, entries, error);
 }
 
+bool TFileLayer::searchKeepingFailures(const std::string& folder, const std::string& mask,
+                                       std::vector<TFileInfo>& entries, int& error) {
+    if (refused(folder, error)) return false;
+    return disk_.searchKeepingFailures(resolve(folder), mask, entries, error);
+}
+
 bool TFileLayer::stat(const std::string& path, TFileInfo& info, int& error) {
     if (refused(path, error)) return false;
     return disk_.stat(resolve(path), info, error);
@@ -203,6 +209,11 @@ bool TFileLayer::copyFileExact(const std::string& from, const std::string& to,
                                const TCopyProgress& progress, int& error) {
     if (refused(from, error) || refused(to, error)) return false;
     return disk_.copyFile(from, to, progress, error);
+}
+
+void TFileLayer::removeAbandonedCopies(const std::string& folder) {
+    if (isNetworkPath(folder)) return;
+    disk_.removeAbandonedCopies(resolve(folder));
 }
 
 bool hasWildcards(std::string_view mask) {

@@ -57,6 +57,8 @@ public:
     // cannot be reached.
     bool search(const std::string& folder, const std::string& mask, std::vector<TFileInfo>& entries,
                 int& error) override;
+    bool searchKeepingFailures(const std::string& folder, const std::string& mask,
+                               std::vector<TFileInfo>& entries, int& error) override;
     bool stat(const std::string& path, TFileInfo& info, int& error) override;
     bool createFile(const std::string& path, int& error) override;
     std::unique_ptr<TAppendFile> openAppend(const std::string& path, int& error) override;
@@ -69,6 +71,7 @@ public:
     using TFileSystem::copyFile;
     bool copyFile(const std::string& from, const std::string& to, const TCopyProgress& progress,
                   int& error) override;
+    void removeAbandonedCopies(const std::string& folder) override;
 
     // Deletes the entry `name` that a search of `folder` delivered: the
     // name is joined to the resolved folder as it stands, never resolved

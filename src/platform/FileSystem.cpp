@@ -92,6 +92,14 @@ bool TFileSystem::append(const std::string& path, std::string_view bytes, int& e
     return file && file->writeAndClose(bytes, error);
 }
 
+bool isTemporaryCopyName(std::string_view name) {
+    const std::string_view prefix(kTemporaryCopyPrefix);
+    if (name.size() != prefix.size() + 6 || name.substr(0, prefix.size()) != prefix) return false;
+    return std::all_of(name.begin() + long(prefix.size()), name.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+    });
+}
+
 bool isHiddenName(std::string_view name) {
     return !name.empty() && name[0] == '.' && name != "." && name != "..";
 }

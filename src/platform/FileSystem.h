@@ -28,6 +28,10 @@ struct TFileInfo {
     // search does (see packTime).
     std::uint32_t time = 0;
     std::uint64_t size = 0;  // full size, never cut to 32 bits; 0 for folders and system entries
+    // Not 0 (searchKeepingFailures only): the entry is there but describing
+    // it failed with this errno value; only its name, and so `hidden`, is
+    // known.
+    int error = 0;
 };
 
 // Called now and then while a copy goes on.
@@ -61,6 +65,14 @@ public:
     // read.
     virtual bool search(const std::string& folder, const std::string& mask,
                         std::vector<TFileInfo>& entries, int& error) = 0;
+
+    // As search, but an entry that is there and cannot be described (its
+    // stat fails with EIO, EACCES...) does not fail the search: it is
+    // delivered in its place with `error` set. For a caller that reports
+    // each entry on its own, so that one bad entry neither hides the others
+    // nor goes unreported.
+    virtual bool searchKeepingFailures(const std::string& folder, const std::string& mask,
+                                       std::vector<TFileInfo>& entries, int& error) = 0;
 
     // The entry at `path` itself; `info.name` is the last part of the path.
     // False with ENOENT when nothing is there, ENOTDIR when a folder on the
@@ -106,17 +118,30 @@ public:
     // Copies a regular file's bytes into a temporary file in the target's
     // folder, gives it the source's permission bits and modification time,
     // and renames it over `to`: `to` is either the old file or the whole new
-    // one, and a failed copy leaves no temporary file behind. False with
-    // ENOENT for a missing source, EISDIR when either is a folder, EINVAL for
-    // a source that is a system entry, EACCES for a read-only target (left
-    // intact), or the copy's error (ENOSPC, EFBIG...). `progress` is called
-    // between the pieces of a large file.
+    // one, and a failed copy leaves no temporary file behind. A source whose
+    // size, modification time or change time moved while it was copied is
+    // copied again, kCopyAttempts times in all; after that the copy fails
+    // with EAGAIN. False with ENOENT for a missing source, EISDIR when either
+    // is a folder, EINVAL for a source that is a system entry, EACCES for a
+    // read-only target (left intact), or the copy's error (ENOSPC, EFBIG...).
+    // `progress` is called between the pieces of a large file, and at least
+    // once per attempt of a file that is not empty.
     virtual bool copyFile(const std::string& from, const std::string& to,
                           const TCopyProgress& progress, int& error) = 0;
     bool copyFile(const std::string& from, const std::string& to, int& error) {
         return copyFile(from, to, {}, error);
     }
+
+    // Removes from `folder` the temporary files of copies that ended
+    // without finishing (killed, or a crash): regular files of this
+    // program's own name pattern (isTemporaryCopyName) and owner that no
+    // copy under way holds. Nothing else is touched, and a failure leaves
+    // the file where it is.
+    virtual void removeAbandonedCopies(const std::string& folder) = 0;
 };
+
+// How often copyFile copies a source that keeps changing under it.
+inline constexpr int kCopyAttempts = 4;
 
 // --- Search rules shared by every implementation, so they cannot drift. ---
 
@@ -132,6 +157,11 @@ bool maskMatches(std::string_view mask, std::string_view name);
 // are equal that way in plain byte order.
 bool searchOrderBefore(std::string_view a, std::string_view b);
 void sortSearchOrder(std::vector<TFileInfo>& entries);
+
+// Whether `name` is of the form copyFile gives its temporary files: the
+// prefix and six letters or digits (what mkostemp puts for "XXXXXX").
+inline constexpr char kTemporaryCopyPrefix[] = ".pimbrel-";
+bool isTemporaryCopyName(std::string_view name);
 
 // True for a name that begins with "." other than "." and "..".
 bool isHiddenName(std::string_view name);

@@ -6,6 +6,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -239,9 +240,16 @@ int copyBytes(int from, int to, const struct stat& st, const TCopyProgress& prog
 }
 
 // A temporary file that is removed again unless it was renamed into place.
+// It is locked (flock) for as long as it lives, so that the clean-up of a
+// later copy into its folder (removeAbandonedCopies) can tell it from one
+// left by a copy that was killed: the lock dies with its process. A second
+// descriptor holds the lock, so that the file's own descriptor can be closed
+// and its error seen before the rename while the lock lasts past it.
 class TTempFile {
 public:
-    explicit TTempFile(std::string path, TFd fd) : path_(std::move(path)), fd_(std::move(fd)) {}
+    TTempFile(std::string path, TFd fd, TFd lock)
+        : path_(std::move(path)), fd_(std::move(fd)), lock_(std::move(lock)) {}
+    // The lock, a member, is let go only after the name is gone.
     ~TTempFile() {
         fd_.close();
         if (!kept_) ::unlink(path_.c_str());
@@ -256,23 +264,59 @@ public:
 private:
     std::string path_;
     TFd fd_;
+    TFd lock_;
     bool kept_ = false;
 };
-
-constexpr const char* kTempPrefix = ".pimbrel-";
 
 // The temporary file goes in the target's own folder so that the final
 // rename never crosses file systems.
 std::string tempTemplate(const std::string& to) {
     std::size_t slash = to.find_last_of('/');
     std::string folder = slash == std::string::npos ? "" : to.substr(0, slash + 1);
-    return folder + kTempPrefix + "XXXXXX";
+    return folder + kTemporaryCopyPrefix + "XXXXXX";
 }
 
-}  // namespace
+// Makes and locks the temporary file for a copy onto `to`. Between the
+// making and the lock another copy's clean-up may find the file unlocked and
+// remove it; it does so holding the lock, so once the lock is ours a file
+// without a name is known for such, and another is made.
+std::unique_ptr<TTempFile> makeTempFile(const std::string& to, int& error) {
+    for (;;) {
+        std::string name;
+        TFd fd(retry([&] {
+            name = tempTemplate(to);  // mkostemp may have written into the last try
+            return ::mkostemp(name.data(), O_CLOEXEC);
+        }));
+        if (!fd.valid()) {
+            error = errno;
+            return nullptr;
+        }
+        // Without locks on this file system the copy goes on unlocked; the
+        // clean-up cannot lock such a file either and leaves it be.
+        TFd lock(::fcntl(fd.get(), F_DUPFD_CLOEXEC, 0));
+        struct stat st {};
+        if (lock.valid() && retry([&] { return ::flock(lock.get(), LOCK_EX); }) == 0 &&
+            ::fstat(fd.get(), &st) == 0 && st.st_nlink == 0)
+            continue;  // removed before it was locked
+        return std::make_unique<TTempFile>(std::move(name), std::move(fd), std::move(lock));
+    }
+}
 
-bool TPosixFileSystem::search(const std::string& folder, const std::string& mask,
-                              std::vector<TFileInfo>& entries, int& error) {
+// Whether the source still is as it was when its copy began: the size, the
+// modification time and the change time, which moves with every write even
+// where a writer puts the modification time back.
+bool unchanged(const struct stat& before, const struct stat& after) {
+    auto same = [](const struct timespec& a, const struct timespec& b) {
+        return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+    };
+    return before.st_size == after.st_size && same(before.st_mtim, after.st_mtim) &&
+           same(before.st_ctim, after.st_ctim);
+}
+
+// With `keepFailures` an entry that cannot be described is delivered with its
+// error; without, it fails the whole search.
+bool searchFolder(const std::string& folder, const std::string& mask, bool keepFailures,
+                  std::vector<TFileInfo>& entries, int& error) {
     entries.clear();
     const std::string path = folder.empty() ? "." : folder;
     TFd fd(retry([&] { return ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); }));
@@ -305,7 +349,12 @@ bool TPosixFileSystem::search(const std::string& folder, const std::string& mask
     describeAll(::dirfd(dir.get()), names, found, errors);
     for (std::size_t i = 0; i < names.size(); ++i) {
         if (errors[i] == ENOENT) continue;
-        if (errors[i] != 0) {
+        if (errors[i] != 0 && keepFailures) {
+            found[i] = TFileInfo{};
+            found[i].name = std::move(names[i]);
+            found[i].hidden = isHiddenName(found[i].name);
+            found[i].error = errors[i];
+        } else if (errors[i] != 0) {
             error = errors[i];
             entries.clear();
             return false;
@@ -314,6 +363,18 @@ bool TPosixFileSystem::search(const std::string& folder, const std::string& mask
     }
     sortSearchOrder(entries);
     return true;
+}
+
+}  // namespace
+
+bool TPosixFileSystem::search(const std::string& folder, const std::string& mask,
+                              std::vector<TFileInfo>& entries, int& error) {
+    return searchFolder(folder, mask, false, entries, error);
+}
+
+bool TPosixFileSystem::searchKeepingFailures(const std::string& folder, const std::string& mask,
+                                             std::vector<TFileInfo>& entries, int& error) {
+    return searchFolder(folder, mask, true, entries, error);
 }
 
 bool TPosixFileSystem::stat(const std::string& path, TFileInfo& info, int& error) {
@@ -415,20 +476,22 @@ std::string TPosixFileSystem::currentFolder() {
 bool TPosixFileSystem::copyFile(const std::string& from, const std::string& to,
                                 const TCopyProgress& progress, int& error) {
     // Not blocking lets a fifo's open return, to be refused below.
-    TFd source(retry([&] { return ::open(from.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK); }));
-    if (!source.valid()) {
-        error = errno;
-        return false;
-    }
+    auto openSource = [&](TFd& source, struct stat& st) {
+        source =
+            TFd(retry([&] { return ::open(from.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK); }));
+        if (!source.valid() || ::fstat(source.get(), &st) != 0) {
+            error = errno;
+            return false;
+        }
+        if (!S_ISREG(st.st_mode)) {
+            error = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+            return false;
+        }
+        return true;
+    };
+    TFd source;
     struct stat st {};
-    if (::fstat(source.get(), &st) != 0) {
-        error = errno;
-        return false;
-    }
-    if (!S_ISREG(st.st_mode)) {
-        error = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
-        return false;
-    }
+    if (!openSource(source, st)) return false;
     // Most targets are new: one lstat finds that nothing is there.
     struct stat present {};
     if (::fstatat(AT_FDCWD, to.c_str(), &present, AT_SYMLINK_NOFOLLOW) == 0) {
@@ -443,43 +506,96 @@ bool TPosixFileSystem::copyFile(const std::string& from, const std::string& to,
         return false;
     }
 
-    std::string name;
-    TFd fd(retry([&] {
-        name = tempTemplate(to);  // mkostemp may have written into the last try
-        return ::mkostemp(name.data(), O_CLOEXEC);
-    }));
-    if (!fd.valid()) {
-        error = errno;
-        return false;
-    }
-    TTempFile temp(std::move(name), std::move(fd));
+    std::unique_ptr<TTempFile> temp = makeTempFile(to, error);
+    if (!temp) return false;
 
-    if (int e = copyBytes(source.get(), temp.fd(), st, progress)) {
-        error = e;
-        return false;
+    // A source written while it is copied would give a torn copy with the
+    // time of an earlier state, which later passes for equal: it is copied
+    // again from its name (which may hold a new file by then), as rsync
+    // does, and given up after a few tries.
+    for (int attempt = 1;; ++attempt) {
+        if (int e = copyBytes(source.get(), temp->fd(), st, progress)) {
+            error = e;
+            return false;
+        }
+        struct stat after {};
+        if (::fstat(source.get(), &after) != 0) {
+            error = errno;
+            return false;
+        }
+        if (unchanged(st, after)) break;
+        if (attempt == kCopyAttempts) {
+            error = EAGAIN;
+            return false;
+        }
+        if (!openSource(source, st)) return false;
+        if (retry([&] { return ::ftruncate(temp->fd(), 0); }) != 0 ||
+            ::lseek(temp->fd(), 0, SEEK_SET) < 0) {
+            error = errno;
+            return false;
+        }
     }
     // Permission bits only: set-user-ID and the like are not carried over to
     // a file this program made.
-    if (retry([&] { return ::fchmod(temp.fd(), st.st_mode & 0777); }) != 0) {
+    if (retry([&] { return ::fchmod(temp->fd(), st.st_mode & 0777); }) != 0) {
         error = errno;
         return false;
     }
     // After the last write, which would set the time again.
     const struct timespec times[2] = {st.st_atim, st.st_mtim};
-    if (::futimens(temp.fd(), times) != 0) {
+    if (::futimens(temp->fd(), times) != 0) {
         error = errno;
         return false;
     }
-    if (int e = temp.descriptor().close()) {
+    if (int e = temp->descriptor().close()) {
         error = e;
         return false;
     }
-    if (retry([&] { return ::rename(temp.path().c_str(), to.c_str()); }) != 0) {
+    if (retry([&] { return ::rename(temp->path().c_str(), to.c_str()); }) != 0) {
         error = errno;
         return false;
     }
-    temp.keep();
+    temp->keep();
     return true;
+}
+
+void TPosixFileSystem::removeAbandonedCopies(const std::string& folder) {
+    const std::string path = folder.empty() ? "." : folder;
+    TFd fd(retry([&] { return ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); }));
+    if (!fd.valid()) return;
+    std::unique_ptr<DIR, int (*)(DIR*)> dir(::fdopendir(fd.get()), ::closedir);
+    if (!dir) return;
+    fd.release();  // closedir closes it now
+    std::vector<std::string> names;
+    while (const dirent* entry = ::readdir(dir.get()))
+        if (isTemporaryCopyName(entry->d_name)) names.emplace_back(entry->d_name);
+    const int at = ::dirfd(dir.get());
+    const uid_t self = ::geteuid();
+    auto same = [](const struct stat& a, const struct stat& b) {
+        return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+    };
+    for (const std::string& name : names) {
+        // Only a plain file of ours with no other name, never through a link.
+        struct stat seen {};
+        if (::fstatat(at, name.c_str(), &seen, AT_SYMLINK_NOFOLLOW) != 0 ||
+            !S_ISREG(seen.st_mode) || seen.st_uid != self || seen.st_nlink != 1)
+            continue;
+        TFd file(retry([&] {
+            return ::openat(at, name.c_str(),
+                            O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        }));
+        struct stat opened {};
+        if (!file.valid() || ::fstat(file.get(), &opened) != 0 || !same(seen, opened)) continue;
+        // Held: a copy is under way.
+        if (::flock(file.get(), LOCK_EX | LOCK_NB) != 0) continue;
+        // The name may have been given to another file since it was looked at.
+        struct stat now {};
+        if (::fstatat(at, name.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0 || !same(now, opened))
+            continue;
+        // Under the lock: a copy that has just made this file waits for it and
+        // then finds its file without a name.
+        ::unlinkat(at, name.c_str(), 0);
+    }
 }
 
 }  // namespace platform

@@ -21,8 +21,10 @@ namespace platform {
 // write a renamed file's bytes before the rename itself reaches the disk
 // when it replaces a file, and a new file lost in a crash comes back with a
 // size of 0, which the copy engine sees as changed and copies again. A crash
-// in the middle can leave a temporary ".pimbrel-XXXXXX" file in the target's
-// folder. Holes in a sparse source stay holes in the copy.
+// or a kill in the middle can leave a temporary ".pimbrel-XXXXXX" file in the
+// target's folder; each copy holds a lock on its own, and
+// removeAbandonedCopies takes those that nobody holds. Holes in a sparse
+// source stay holes in the copy.
 //
 // The read-only checks look before they act, so a file made read-only by
 // another process at that moment can still be written; the system's own
@@ -33,6 +35,8 @@ class TPosixFileSystem final : public TFileSystem {
 public:
     bool search(const std::string& folder, const std::string& mask, std::vector<TFileInfo>& entries,
                 int& error) override;
+    bool searchKeepingFailures(const std::string& folder, const std::string& mask,
+                               std::vector<TFileInfo>& entries, int& error) override;
     bool stat(const std::string& path, TFileInfo& info, int& error) override;
     bool createFile(const std::string& path, int& error) override;
     std::unique_ptr<TAppendFile> openAppend(const std::string& path, int& error) override;
@@ -45,6 +49,7 @@ public:
     using TFileSystem::copyFile;
     bool copyFile(const std::string& from, const std::string& to, const TCopyProgress& progress,
                   int& error) override;
+    void removeAbandonedCopies(const std::string& folder) override;
 };
 
 }  // namespace platform

@@ -16,7 +16,7 @@ using platform::TFileInfo;
 
 // Only files count: no folders, no hidden or system entries.
 bool counts(const TFileInfo& entry) {
-    return !entry.folder && !entry.hidden && !entry.system;
+    return entry.error == 0 && !entry.folder && !entry.hidden && !entry.system;
 }
 
 // The search of a folder: every entry the mask matches, in search order,
@@ -27,6 +27,12 @@ std::vector<TFileInfo> searchFolder(platform::TFileLayer& files, const std::stri
     int error = 0;
     files.search(folder, mask, entries, error);  // an unreadable folder has nothing to offer
     return entries;
+}
+
+// An entry the source's search found but could not describe: reported as a
+// copy that failed, unless it would never have been copied by its name.
+bool undescribedFile(const TFileInfo& entry) {
+    return entry.error != 0 && !entry.hidden && entry.name != "." && entry.name != "..";
 }
 
 // What the target folder holds, listed once for the whole command: the
@@ -113,9 +119,18 @@ bool copyfiles(TRunContext& run, TScriptLine& Line, bool force) {
         return false;
     }
     run.log("Target drive " + to.substr(0, 1) + ":");
-    std::vector<TFileInfo> sources = searchFolder(files, source, Mask);
+    // A source that cannot be read is no empty one: a backup would pass
+    // for done with nothing copied.
+    std::vector<TFileInfo> sources;
+    int searchError = 0;
+    const bool listed = files.searchKeepingFailures(source, Mask, sources, searchError);
     run.log("Scanning...");
-    if (std::none_of(sources.begin(), sources.end(), counts)) return true;
+    if (!listed) {
+        run.log("ERROR: Error copying " + from + "/" + mask);
+        return true;
+    }
+    auto handled = [](const TFileInfo& entry) { return counts(entry) || undescribedFile(entry); };
+    if (std::none_of(sources.begin(), sources.end(), handled)) return true;
     // A file copied onto itself would turn a link into a copy and split hard
     // links, for nothing: every file is already equal.
     const bool sameFolder = files.sameEntry(source, target);
@@ -123,13 +138,18 @@ bool copyfiles(TRunContext& run, TScriptLine& Line, bool force) {
     const TTargetFolder targetFolder(searchFolder(files, target, Mask));
     TLongCommand longCommand(run);
     const platform::TCopyProgress progress = [&longCommand] { longCommand.keepShowing(); };
+    bool cleanedTarget = false;
     for (std::size_t i = 0; i < sources.size(); ++i) {
         const TFileInfo& file = sources[i];
-        if (!counts(file)) continue;
+        if (!handled(file)) continue;
         // "Exit" stops the command here, between two files.
         if (!longCommand.keepShowing()) return false;
         const std::string& N = file.name;
         const std::string n = platform::controlsShown(N);
+        if (file.error != 0) {
+            run.log("ERROR: Error copying " + from + "/" + n);
+            continue;
+        }
         if (sameFolder) {
             run.log("Found equal " + from + "/" + n);
             continue;
@@ -142,6 +162,10 @@ bool copyfiles(TRunContext& run, TScriptLine& Line, bool force) {
             run.log("New " + from + "/" + n + " in " + to + "/");
         }
         const std::string landing = targetFolder.landingName(N, hasCaseTwin(sources, i));
+        // Once per command, before its first copy: what a killed copy left
+        // in the target goes.
+        if (!cleanedTarget) files.removeAbandonedCopies(target);
+        cleanedTarget = true;
         int error = 0;
         if (!files.copyFileExact(source + N, target + landing, progress, error))
             run.log("ERROR: Error copying " + from + "/" + n);

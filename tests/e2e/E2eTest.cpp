@@ -22,6 +22,7 @@
 // @EXE@ the program's path, @EXENAME@ its file name and @WORK@ the working
 // folder. BYTES and the file contents in .tree use C escapes for CR, LF,
 // the backslash and any byte as \xHH.
+#include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -34,7 +35,9 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
+#include <cstring>
 #include <fstream>
+#include <functional>
 
 #include <algorithm>
 #include <csignal>
@@ -1138,6 +1141,151 @@ TEST(WindowMode, SigintAfterTheProgramsEndExitsAtOnce) {
     ::kill(pid_t(program.processId()), SIGINT);
     ASSERT_TRUE(program.waitForFinished(10000));
     EXPECT_EQ(program.exitCode(), 128 + SIGINT);
+}
+
+// The temporary files in `folder` that a copy makes.
+std::vector<std::string> temporaryCopies(const std::string& folder) {
+    std::vector<std::string> out;
+    for (const auto& e : std::filesystem::directory_iterator(folder)) {
+        const std::string name = e.path().filename().string();
+        if (name.rfind(".pimbrel-", 0) == 0) out.push_back(name);
+    }
+    return out;
+}
+
+// kill -9 in the middle of a copy leaves its temporary file, which nothing
+// can clean up at the time; the next copy into that folder removes it.
+TEST(Faults, ATemporaryFileLeftByAKilledCopyIsRemovedByTheNextCopy) {
+    namespace fs = std::filesystem;
+    QTemporaryDir dir;
+    const std::string work = QFileInfo(dir.path()).canonicalFilePath().toStdString();
+    fs::create_directories(work + "/src");
+    fs::create_directories(work + "/dst");
+    {
+        std::ofstream big(work + "/src/big.dat", std::ios::binary);
+        const std::string block(1 << 20, 'b');
+        for (int i = 0; i < 128; ++i) big << block;
+    }
+    std::ofstream(work + "/copy.pmb", std::ios::binary) << "COPY;src;..\\dst;*.*;\r\n";
+    {
+        LiveProgram live({"copy.pmb"}, QString::fromStdString(work));
+        ASSERT_TRUE(live.started());
+        const pid_t pid = live.pid();
+        auto stopped = [&] {
+            std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+            std::string id, name, state;
+            return stat >> id >> name >> state && state == "T";
+        };
+        // The program is stopped at each look, so that what is seen is what
+        // the kill finds.
+        bool caught = false;
+        for (int step = 0; step < 200000 && !caught; ++step) {
+            ::kill(pid, SIGSTOP);
+            for (int i = 0; i < 100000 && !stopped(); ++i) ::usleep(10);
+            if (!temporaryCopies(work + "/dst").empty()) {
+                ::kill(pid, SIGKILL);
+                caught = true;
+                break;
+            }
+            if (fs::exists(work + "/dst/big.dat")) break;
+            ::kill(pid, SIGCONT);
+            ::usleep(200);
+        }
+        ASSERT_TRUE(caught) << "the copy ended before it could be caught";
+        EXPECT_EQ(live.finish(), -1);
+    }
+    ASSERT_EQ(temporaryCopies(work + "/dst").size(), 1u);
+    EXPECT_FALSE(fs::exists(work + "/dst/big.dat"));
+
+    RunResult again =
+        runProgram({"copy.pmb"}, {}, consoleEnvironment(), 60000, QString::fromStdString(work));
+    ASSERT_TRUE(again.finished);
+    EXPECT_TRUE(temporaryCopies(work + "/dst").empty()) << "the abandoned file is gone";
+    EXPECT_EQ(fs::file_size(work + "/dst/big.dat"), std::uintmax_t(128) << 20);
+}
+
+// A source folder the program cannot list is reported as a copy that
+// failed, not passed over as an empty one. Root can list every folder, so
+// the program runs as another user.
+TEST(Faults, ACopyFromAFolderThatCannotBeListedIsReported) {
+    namespace fs = std::filesystem;
+    if (QProcess::execute("runuser", {"-u", "nobody", "--", "true"}) != 0)
+        GTEST_SKIP() << "cannot run a program as the user nobody (needs root and runuser)";
+    QTemporaryDir dir;
+    const std::string work = QFileInfo(dir.path()).canonicalFilePath().toStdString();
+    fs::create_directories(work + "/src");
+    fs::create_directories(work + "/dst");
+    std::ofstream(work + "/src/a.txt") << "a";
+    std::ofstream(work + "/copy.pmb", std::ios::binary) << "COPY;src;..\\dst;*.*;\r\n";
+    using fs::perms;
+    fs::permissions(work, perms::owner_all | perms::group_exec | perms::others_exec |
+                              perms::others_read | perms::group_read);
+    fs::permissions(work + "/src", perms::owner_all | perms::others_exec | perms::group_exec);
+    fs::permissions(work + "/dst", perms::all);
+    fs::permissions(work + "/copy.pmb", perms::owner_read | perms::owner_write |
+                                            perms::others_read | perms::group_read);
+    QProcess p;
+    p.setProcessEnvironment(consoleEnvironment());
+    p.setWorkingDirectory(QString::fromStdString(work));
+    p.start("runuser", {"-u", "nobody", "--", kBinary, "copy.pmb"});
+    ASSERT_TRUE(p.waitForFinished(30000));
+    const QByteArray out = p.readAllStandardOutput();
+    EXPECT_TRUE(out.contains("Scanning...\nERROR: Error copying SRC/*.*\n")) << out.toStdString();
+    EXPECT_TRUE(fs::is_empty(work + "/dst"));
+}
+
+// A source folder whose full path is longer than PATH_MAX, reached step by
+// step: it cannot be searched by that path, which is reported.
+TEST(Faults, ACopyFromAFolderBeyondPathMaxIsReported) {
+    QTemporaryDir dir;
+    const std::string work = QFileInfo(dir.path()).canonicalFilePath().toStdString();
+    const std::string step(200, 'D');
+    constexpr int kDepth = 22;  // 4,400 bytes and more
+    std::string script;
+    int at = ::open(work.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(at, 0);
+    for (int i = 0; i < kDepth; ++i) {
+        ASSERT_EQ(::mkdirat(at, step.c_str(), 0755), 0);
+        const int next = ::openat(at, step.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ::close(at);
+        ASSERT_GE(next, 0);
+        at = next;
+        script += "GOTODIR;" + step + ";\r\n";
+    }
+    for (const char* name : {"SRC", "DST"}) ASSERT_EQ(::mkdirat(at, name, 0755), 0);
+    const int file = ::openat(at, "SRC/A.TXT", O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    ASSERT_GE(file, 0);
+    ::close(file);
+    ::close(at);
+    script += "COPY;SRC;..\\DST;*.*;\r\n";
+    std::ofstream(work + "/deep.pmb", std::ios::binary) << script;
+
+    RunResult r =
+        runProgram({"deep.pmb"}, {}, consoleEnvironment(), 30000, QString::fromStdString(work));
+    // Taken apart step by step: the whole paths are too long for the
+    // temporary folder's own clean-up.
+    std::function<void(int, const std::string&)> removeTree = [&](int parent,
+                                                                  const std::string& name) {
+        const int fd = ::openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0) return;
+        std::vector<std::string> names;
+        if (DIR* d = ::fdopendir(::dup(fd))) {
+            while (const dirent* e = ::readdir(d))
+                if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0)
+                    names.emplace_back(e->d_name);
+            ::closedir(d);
+        }
+        for (const std::string& n : names)
+            if (::unlinkat(fd, n.c_str(), 0) != 0) removeTree(fd, n);
+        ::close(fd);
+        ::unlinkat(parent, name.c_str(), AT_REMOVEDIR);
+    };
+    const int top = ::open(work.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    removeTree(top, step);
+    ::close(top);
+    ASSERT_TRUE(r.finished);
+    EXPECT_TRUE(r.out.contains("Scanning...\nERROR: Error copying SRC/*.*\n"))
+        << r.out.toStdString();
 }
 
 }  // namespace

@@ -201,6 +201,19 @@ void FakeFileSystem::describe(const Node& node, std::string name, TFileInfo& inf
 
 bool FakeFileSystem::search(const std::string& folder, const std::string& mask,
                             std::vector<TFileInfo>& entries, int& error) {
+    if (!searchKeepingFailures(folder, mask, entries, error)) return false;
+    for (const TFileInfo& entry : entries) {
+        if (entry.error != 0) {
+            error = entry.error;
+            entries.clear();
+            return false;
+        }
+    }
+    return true;
+}
+
+bool FakeFileSystem::searchKeepingFailures(const std::string& folder, const std::string& mask,
+                                           std::vector<TFileInfo>& entries, int& error) {
     entries.clear();
     const std::string path = folder.empty() ? "." : folder;
     if (injected(Op::search, path, error)) return false;
@@ -216,7 +229,18 @@ bool FakeFileSystem::search(const std::string& folder, const std::string& mask,
     };
     add(*place.node, ".");
     add(place.node->parent ? *place.node->parent : *place.node, "..");
-    for (const auto& [name, child] : place.node->children) add(*child, name);
+    for (const auto& [name, child] : place.node->children) {
+        // A failing path is an entry its folder's search cannot describe.
+        if (auto it = at_.find(absolute(place.absolute + "/" + name));
+            it != at_.end() && platform::maskMatches(mask, name)) {
+            TFileInfo& failed = entries.emplace_back();
+            failed.name = name;
+            failed.hidden = platform::isHiddenName(name);
+            failed.error = it->second;
+            continue;
+        }
+        add(*child, name);
+    }
     platform::sortSearchOrder(entries);
     return true;
 }
@@ -224,6 +248,21 @@ bool FakeFileSystem::search(const std::string& folder, const std::string& mask,
 bool FakeFileSystem::sameEntry(const std::string& a, const std::string& b) {
     const Node* first = find(a);
     return first && first == find(b);
+}
+
+void FakeFileSystem::removeAbandonedCopies(const std::string& folder) {
+    Node* node = find(folder.empty() ? "." : folder);
+    if (!node || node->kind != Node::Kind::folder) return;
+    const std::string path = absolute(folder.empty() ? "." : folder);
+    for (auto it = node->children.begin(); it != node->children.end();) {
+        if (it->second->kind == Node::Kind::file && platform::isTemporaryCopyName(it->first)) {
+            removed_.push_back(path == "/" ? "/" + it->first : path + "/" + it->first);
+            it = node->children.erase(it);
+            node->time = now_;
+        } else {
+            ++it;
+        }
+    }
 }
 
 bool FakeFileSystem::stat(const std::string& path, TFileInfo& info, int& error) {
@@ -393,15 +432,26 @@ std::string FakeFileSystem::currentFolder() {
 bool FakeFileSystem::copyFile(const std::string& from, const std::string& to,
                               const platform::TCopyProgress& progress, int& error) {
     if (onCopy_) onCopy_(from);
-    // Once per copy, as the real one reports the pieces of a large file.
-    if (progress) progress();
     if (injected(Op::copyFile, from, to, error)) return false;
-    Place source;
-    if (!locate(from, source, error)) return false;
-    if (!source.node || source.node->kind != Node::Kind::file) {
-        error = !source.node ? ENOENT : source.node->kind == Node::Kind::folder ? EISDIR : EINVAL;
-        return false;
-    }
+    // The source as the copy finds it; taken whole first, since the source
+    // and the target may be the same file.
+    auto take = [&](Node& copy) {
+        Place source;
+        if (!locate(from, source, error)) return false;
+        if (!source.node || source.node->kind != Node::Kind::file) {
+            error = !source.node                              ? ENOENT
+                    : source.node->kind == Node::Kind::folder ? EISDIR
+                                                              : EINVAL;
+            return false;
+        }
+        copy.bytes = source.node->bytes;
+        copy.hole = source.node->hole;
+        copy.readOnly = source.node->readOnly;
+        copy.time = source.node->time;
+        return true;
+    };
+    Node copy;
+    if (!take(copy)) return false;
     Place target;
     if (!locate(to, target, error)) return false;
     if (Node* node = target.node) {
@@ -413,12 +463,23 @@ bool FakeFileSystem::copyFile(const std::string& from, const std::string& to,
         error = ENOENT;  // the temporary file would go in a folder that is not there
         return false;
     }
-    // Taken first: the source and the target may be the same file.
-    Node copy;
-    copy.bytes = source.node->bytes;
-    copy.hole = source.node->hole;
-    copy.readOnly = source.node->readOnly;
-    copy.time = source.node->time;
+    // Once per attempt, as the real one reports the pieces of a large file;
+    // a source that changed meanwhile is taken again.
+    for (int attempt = 1;; ++attempt) {
+        if (progress) progress();
+        Node now;
+        if (!take(now)) return false;
+        if (now.bytes == copy.bytes && now.hole == copy.hole && now.time == copy.time &&
+            now.readOnly == copy.readOnly)
+            break;
+        if (attempt == platform::kCopyAttempts) {
+            error = EAGAIN;
+            return false;
+        }
+        copy = std::move(now);
+    }
+    // The progress may have changed the files: the target is found again.
+    if (!locate(to, target, error)) return false;
     copy.parent = target.folder;
     target.folder->children[target.name] = std::make_unique<Node>(std::move(copy));
     target.folder->time = now_;

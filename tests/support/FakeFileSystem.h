@@ -17,7 +17,9 @@
 // without a reader (writes fail with ENXIO); once the current folder is
 // removed every relative path fails with ENOENT, "." included; and a file
 // grown by setSize keeps no bytes past its old end, so appending to it fails
-// with EFBIG instead of storing gigabytes.
+// with EFBIG instead of storing gigabytes. A source changed while it is
+// copied is seen by its bytes, size and time (the real one looks at its size
+// and times), and no copy is ever under way to hold a temporary file.
 class FakeFileSystem final : public platform::TFileSystem {
 public:
     enum class Op {
@@ -39,6 +41,8 @@ public:
 
     bool search(const std::string& folder, const std::string& mask,
                 std::vector<platform::TFileInfo>& entries, int& error) override;
+    bool searchKeepingFailures(const std::string& folder, const std::string& mask,
+                               std::vector<platform::TFileInfo>& entries, int& error) override;
     bool stat(const std::string& path, platform::TFileInfo& info, int& error) override;
     bool createFile(const std::string& path, int& error) override;
     std::unique_ptr<platform::TAppendFile> openAppend(const std::string& path, int& error) override;
@@ -52,6 +56,7 @@ public:
     using platform::TFileSystem::copyFile;
     bool copyFile(const std::string& from, const std::string& to,
                   const platform::TCopyProgress& progress, int& error) override;
+    void removeAbandonedCopies(const std::string& folder) override;
 
     // --- Arranging and looking: no failures, no records. Each returns false
     // when the path cannot hold what is asked (a file on the way, or no
@@ -72,7 +77,7 @@ public:
     // The next call of `op` fails with `error`.
     void failNext(Op op, int error);
     // Every call naming `path` (either path of a copy) fails with `error`
-    // until clearFailures().
+    // until clearFailures(), and a search of its folder cannot describe it.
     void failAt(const std::string& path, int error);
     void clearFailures();
 

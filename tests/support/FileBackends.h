@@ -70,6 +70,22 @@ public:
     void makeSystemEntry(const std::string& path) {
         ASSERT_EQ(::mkfifo(path.c_str(), 0644), 0) << std::strerror(errno);
     }
+    // Waits until a change of `path` now would give it another change time:
+    // the kernel may stamp changes with a clock that moves only every few
+    // milliseconds.
+    void waitUntilAChangeWouldShow(const std::string& path) {
+        struct stat st {};
+        ASSERT_EQ(::stat(path.c_str(), &st), 0) << std::strerror(errno);
+        for (int i = 0; i < 10000; ++i) {
+            struct timespec now {};
+            ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
+            if (now.tv_sec > st.st_ctim.tv_sec ||
+                (now.tv_sec == st.st_ctim.tv_sec && now.tv_nsec > st.st_ctim.tv_nsec))
+                return;
+            ::usleep(1000);
+        }
+        FAIL() << "the clock did not move";
+    }
     // A real write that fails part way: files may grow to `bytes` only, and
     // the write past that fails with EFBIG instead of killing the process.
     void limitFileSize(Op, std::uint64_t bytes) {
@@ -118,6 +134,7 @@ public:
     }
     bool grow(const std::string& path, std::uint64_t size) { return fake.setSize(path, size); }
     void makeSystemEntry(const std::string& path) { ASSERT_TRUE(fake.addSystemEntry(path)); }
+    void waitUntilAChangeWouldShow(const std::string&) {}  // every change shows
     void limitFileSize(Op op, std::uint64_t) { fake.failNext(op, EFBIG); }
     void liftFileSizeLimit() { fake.clearFailures(); }
 

@@ -6,6 +6,8 @@
 #include <QSignalSpy>
 #include <QThread>
 #include <algorithm>
+#include <cerrno>
+#include <functional>
 
 #include "RunFixture.h"
 
@@ -187,6 +189,59 @@ TEST_F(CopyCommands, ExitTakesEffectBetweenTwoFiles) {
     EXPECT_EQ(closed.count(), 1);
     EXPECT_EQ(got.back(), "New /SRC/b in /DST/") << "c is never started";
     EXPECT_EQ(files.made(), (Lines{"/dst/a", "/dst/b"})) << "b is copied whole";
+}
+
+TEST_F(CopyCommands, AFolderThatCannotBeListedOrAnEntryThatCannotBeDescribedIsReported) {
+    const Lines head = {"*.* from /SRC to /DST", "/SRC/*.* -> /DST/*.*",
+                        "Target drive /:", "Scanning..."};
+    struct {
+        const char* what;
+        std::function<void()> fail;
+        Lines after;  // the lines after the head
+        Lines made;
+    } cases[] = {
+        {"no read right",
+         [&] { files.failNext(FakeFileSystem::Op::search, EACCES); },
+         {"ERROR: Error copying /SRC/*.*"},
+         {}},
+        {"path too long",
+         [&] { files.failNext(FakeFileSystem::Op::search, ENAMETOOLONG); },
+         {"ERROR: Error copying /SRC/*.*"},
+         {}},
+        {"an entry that cannot be described",
+         [&] { files.failAt("/SRC/b.txt", EIO); },
+         {"New /SRC/a.txt in /DST/", "ERROR: Error copying /SRC/b.txt", "New /SRC/c.txt in /DST/"},
+         {"/DST/a.txt", "/DST/c.txt"}},
+    };
+    // Folders named as the fields are written, so that the first search is
+    // the source's own.
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        files.clearFailures();
+        int error = 0;
+        for (const char* name : {"a.txt", "c.txt"})
+            files.deleteFile(std::string("/DST/") + name, error);
+        for (const char* name : {"a.txt", "b.txt", "c.txt"})
+            ASSERT_TRUE(files.addFile(std::string("/SRC/") + name, name));
+        ASSERT_TRUE(files.addFolder("/DST"));
+        const std::size_t made = files.made().size();
+        c.fail();
+        Lines want = head;
+        want.insert(want.end(), c.after.begin(), c.after.end());
+        EXPECT_EQ(run("COPY;/src;/dst;*.*;"), want);
+        EXPECT_EQ(Lines(files.made().begin() + long(made), files.made().end()), c.made);
+        EXPECT_TRUE(scriptRun->state().Ready);
+    }
+}
+
+TEST_F(CopyCommands, TemporaryFilesOfAnAbandonedCopyAreRemovedByTheNextOne) {
+    ASSERT_TRUE(files.addFile("/src/a.txt", "a"));
+    ASSERT_TRUE(files.addFile("/dst/.pimbrel-Qx81Zt", "half a copy"));
+    ASSERT_TRUE(files.addFile("/dst/.pimbrel-notes", "not ours"));
+    run("COPY;/src;/dst;*.txt;");
+    EXPECT_EQ(files.removed(), (Lines{"/dst/.pimbrel-Qx81Zt"}));
+    EXPECT_EQ(files.contents("/dst/a.txt"), "a");
+    EXPECT_EQ(files.contents("/dst/.pimbrel-notes"), "not ours");
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // and the test fake giving the same answers case by case.
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -16,6 +17,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <optional>
 #include <sstream>
@@ -568,6 +570,86 @@ TYPED_TEST(FileSystemContract, FailedCopyLeavesTheOldTargetAndNoTemporaryFile) {
     }
 }
 
+TYPED_TEST(FileSystemContract, ASourceChangedWhileItIsCopiedIsCopiedAgainOrNotAtAll) {
+    TZone utc("UTC0");
+    auto& b = this->backend;
+    const std::string source = this->at("source"), target = this->at("target");
+    // Each change but growing keeps what a look at the size and the packed
+    // time would see: the same size, the same two-second step. Change n
+    // writes bytes of its own, so that no two look alike.
+    auto sameSize = [&](int n) { b.writeFile(source, "new byte" + std::to_string(n % 10)); };
+    struct {
+        const char* what;
+        int changes;  // how many attempts see the source change under them
+        std::function<void(int)> change;
+    } cases[] = {
+        {"same size, new bytes", 1, sameSize},
+        {"grown", 2,
+         [&](int n) { b.writeFile(source, "new bytes and more" + std::string(n, '+')); }},
+        {"new bytes, time put back", 1,
+         [&](int n) {
+             sameSize(n);
+             b.setTime(source, k2021_03_04_050607, 0);
+         }},
+        {"changes every time", platform::kCopyAttempts, sameSize},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        b.writeFile(source, "new bytes");
+        b.setTime(source, k2021_03_04_050607, 0);
+        b.writeFile(target, "old");
+        b.waitUntilAChangeWouldShow(source);
+        int changed = 0;
+        const platform::TCopyProgress progress = [&] {
+            if (changed < c.changes) c.change(++changed);
+        };
+        int error = 0;
+        const bool copied = this->fs.copyFile(source, target, progress, error);
+        EXPECT_EQ(changed, c.changes);
+        if (c.changes >= platform::kCopyAttempts) {
+            EXPECT_FALSE(copied);
+            EXPECT_EQ(error, EAGAIN);
+            EXPECT_EQ(b.contents(target), "old");
+        } else {
+            EXPECT_TRUE(copied) << std::strerror(error);
+            EXPECT_EQ(b.contents(target), b.contents(source));
+            EXPECT_EQ(this->info(target).time, this->info(source).time);
+        }
+        EXPECT_EQ(this->names(b.root()), (Names{".", "..", "source", "target"}));
+    }
+}
+
+TYPED_TEST(FileSystemContract, AbandonedTemporaryCopiesAreRemovedAndNothingElse) {
+    auto& b = this->backend;
+    for (const char* name : {".pimbrel-AbC123", ".pimbrel-000000"})
+        b.writeFile(this->at(name), "x");
+    // Near misses of the pattern, and entries that are no file.
+    const Names kept = {
+        ".pimbrel-AbC12",      ".pimbrel-AbC1234", ".pimbrel-AbC-12", ".pimbrel-AbC12_",
+        ".pimbrel-AbC123.txt", "pimbrel-AbC123",   ".PIMBREL-AbC123", "keep.txt"};
+    for (const std::string& name : kept) b.writeFile(this->at(name), "x");
+    ASSERT_EQ(this->makeFolder(this->at(".pimbrel-Dir123")), 0);
+    b.makeSystemEntry(this->at(".pimbrel-Fif123"));
+    this->fs.removeAbandonedCopies(b.root());
+    Names want = {".",
+                  "..",
+                  ".pimbrel-AbC-12",
+                  ".pimbrel-AbC12",
+                  ".pimbrel-AbC123.txt",
+                  ".pimbrel-AbC1234",
+                  ".pimbrel-AbC12_",
+                  ".pimbrel-Dir123",
+                  ".pimbrel-Fif123",
+                  ".PIMBREL-AbC123",
+                  "keep.txt",
+                  "pimbrel-AbC123"};
+    Names got = this->names(b.root());
+    std::sort(want.begin(), want.end());
+    std::sort(got.begin(), got.end());
+    EXPECT_EQ(got, want);
+    for (const std::string& name : kept) EXPECT_EQ(b.contents(this->at(name)), "x") << name;
+}
+
 // --- The machine's file system alone ------------------------------------
 
 class PosixFileSystem : public FileSystemContract<PosixBackend> {
@@ -657,6 +739,35 @@ TEST_F(PosixFileSystem, CurrentFolderHasNoLengthLimit) {
         ASSERT_EQ(setCurrentFolder(".."), 0);
         ASSERT_EQ(removeFolder(name), 0);
     }
+}
+
+// Another copy's clean-up leaves alone a temporary file that a copy under
+// way holds (here, in this process, or in another), one of another user,
+// and a link: only abandoned files of our own are taken.
+TEST_F(PosixFileSystem, ATemporaryCopyThatIsHeldOrNotOursStays) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to give a file to another user";
+    backend.writeFile(at("source"), "bytes");
+    backend.writeFile(at(".pimbrel-Held12"), "held");
+    const int held = ::open(at(".pimbrel-Held12").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+    backend.writeFile(at(".pimbrel-Other1"), "theirs");
+    ASSERT_EQ(::chown(at(".pimbrel-Other1").c_str(), 65534, 65534), 0);
+    backend.writeFile(at("linked"), "linked");
+    ASSERT_EQ(::symlink("linked", at(".pimbrel-Link12").c_str()), 0);
+    Names during;
+    const platform::TCopyProgress progress = [&] {
+        fs.removeAbandonedCopies(rootPath());
+        during = names(rootPath(), ".pimbrel-*");
+    };
+    int error = 0;
+    EXPECT_TRUE(fs.copyFile(at("source"), at("copy"), progress, error)) << std::strerror(error);
+    ::close(held);
+    EXPECT_EQ(during.size(), 4u) << "the copy's own temporary file is there while it copies";
+    EXPECT_EQ(backend.contents(at("copy")), "bytes");
+    EXPECT_EQ(names(rootPath(), ".pimbrel-*"),
+              (Names{".pimbrel-Held12", ".pimbrel-Link12", ".pimbrel-Other1"}));
+    EXPECT_EQ(backend.contents(at("linked")), "linked");
 }
 
 TEST_F(PosixFileSystem, NoDescriptorIsLeftOpen) {
