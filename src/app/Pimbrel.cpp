@@ -66,11 +66,10 @@ int main(int argc, char** argv) {
     const bool console = options.console || !platform::displayAvailable(environment);
     // The form and its components exist in console mode too, on Qt's
     // offscreen platform, so that both modes run the same code.
-    if (console) platform::useOffscreenPlatform();
+    platform::TQtArguments qtArguments(argv[0]);
+    if (console) qtArguments.useOffscreenPlatform();
 
-    // Qt sees only the program's name: a script may be called "-style".
-    int qtArgc = 1;
-    QApplication app(qtArgc, argv);
+    QApplication app(qtArguments.argc(), qtArguments.argv());
     // The name is for boxes and the taskbar; no display name, which Qt
     // would append to the window's title.
     QApplication::setApplicationName("Pimbrel");

@@ -1,6 +1,7 @@
 // The worker's run: pipes, program, read loop, line cutting, time-outs, end.
 #include "console/ConsoleThread.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <exception>
@@ -20,6 +21,13 @@ constexpr int kStepMs = 5;  // loop A's wait, and the idle time of an empty peek
 // How long each side spins for the other before it sleeps.
 constexpr auto kNextCallWait = std::chrono::microseconds(100);
 constexpr auto kAnswerWait = std::chrono::microseconds(200);
+// One read takes up to this much of what waits in the pipe; it is still cut
+// and delivered in pieces of the buffer's size, so that each handler's call
+// stays as short as the setting makes it, with a third of the system calls
+// per byte of a 1 KB buffer gone.
+constexpr std::size_t kReadBytes = 64 * 1024;
+// Log lines shorter than this are joined to their line end for one write.
+constexpr std::size_t kLogJoinLimit = 64 * 1024;
 
 void spinPause() {
 #if defined(__x86_64__) || defined(__i386__)
@@ -180,7 +188,8 @@ std::string TConsoleThread::commandLine() const {
 
 void TConsoleThread::Execute() {
     try {
-        buffer_.assign(bufferBytes(properties_.BufferSize), '\0');
+        chunkBytes_ = bufferBytes(properties_.BufferSize);
+        buffer_.assign(std::max(chunkBytes_, kReadBytes), '\0');
         const std::string command = commandLine();
         if (handlers_.OnStart)
             sync([&] {
@@ -260,10 +269,7 @@ void TConsoleThread::readLoop() {
     // end.
     if (!terminated_ && !cutter_.tail().empty()) {
         std::vector<std::string> last;
-        TLineCutter end;
-        std::string tail = cutter_.tail() + "\n";
-        cutter_.clearTail();
-        end.cut(tail, last);
+        cutter_.cut("\n", last);
         deliver(last);
     }
 }
@@ -277,14 +283,15 @@ std::size_t TConsoleThread::readChunk() {
     int error = 0;
     const long n = process_->read(buffer_.data(), buffer_.size(), error);
     if (n <= 0) return 0;
-    lines_.clear();
-    cutter_.cut(std::string_view(buffer_.data(), std::size_t(n)), lines_);
-    deliver(lines_);
-    currentLine_.clear();
-    if (!cutter_.tail().empty()) {
-        currentLine_ = cutter_.tail();
-        promptSeen_ = endsWithPrompt(currentLine_, properties_.Prompt);
+    const std::string_view read(buffer_.data(), std::size_t(n));
+    for (std::size_t at = 0; at < read.size() && !terminated_; at += chunkBytes_) {
+        lines_.clear();
+        cutter_.cut(read.substr(at, chunkBytes_), lines_);
+        deliver(lines_);
     }
+    // The unfinished line stays in the cutter alone: a program that writes
+    // megabytes without a line end costs one copy of them, not one per chunk.
+    if (!cutter_.tail().empty()) promptSeen_ = endsWithPrompt(cutter_.tail(), properties_.Prompt);
     return std::size_t(n);
 }
 
@@ -297,12 +304,24 @@ void TConsoleThread::deliver(std::vector<std::string>& lines) {
             if (terminated_) break;
             ++delivered;
             if (detached_ || !handlers_.OnLine) continue;
-            if (log_) log_->write(line + "\r\n");
+            if (log_) writeLog(line);
             handlers_.OnLine(owner_, line);
         }
     });
     if (delivered > 0) promptSeen_ = endsWithPrompt(lines[delivered - 1], properties_.Prompt);
-    if (delivered > 0) currentLine_ = lines[delivered - 1];
+}
+
+void TConsoleThread::writeLog(const std::string& line) {
+    // A short line goes out with its line end in one write; a long one is
+    // not copied for it.
+    if (line.size() < kLogJoinLimit) {
+        logLine_.assign(line);
+        logLine_ += "\r\n";
+        log_->write(logLine_);
+    } else {
+        log_->write(line);
+        log_->write("\r\n");
+    }
 }
 
 void TConsoleThread::idleStep() {
@@ -310,7 +329,9 @@ void TConsoleThread::idleStep() {
     if (idleTime_ < std::int32_t(properties_.TimeOutDelay)) return;
     idleTime_ = 0;
     if (promptSeen_) {
-        const std::string line = currentLine_;
+        // The prompt is the unfinished line, or none when the last chunk
+        // ended with its line; the cutter keeps it while the handler runs.
+        const std::string& line = cutter_.tail();
         if (handlers_.OnPrompt)
             sync([&] {
                 if (!detached_) handlers_.OnPrompt(owner_, line);

@@ -61,6 +61,7 @@ private:
     std::size_t readChunk();
     void idleStep();
     void deliver(std::vector<std::string>& lines);
+    void writeLog(const std::string& line);  // main thread, in a handler's call
     std::string commandLine() const;
     // Runs `call` on the main thread and waits for it; an exception thrown
     // there comes back here as EConsoleIOError.
@@ -78,9 +79,10 @@ private:
     bool promptSeen_ = false;
     std::int32_t idleTime_ = 0;
     std::vector<char> buffer_;
+    std::size_t chunkBytes_ = 0;
     TLineCutter cutter_;
     std::vector<std::string> lines_;
-    std::string currentLine_;
+    std::string logLine_;  // a short line with its line end, for the log file
     std::unique_ptr<platform::TOutputStream> log_;
     std::unique_ptr<platform::TConsoleProcess> process_;
     std::vector<std::string> environment_;  // taken at creation when Environment is empty

@@ -1,6 +1,9 @@
 // Output into lines.
 #include "console/LineCutter.h"
 
+#include <algorithm>
+#include <cstring>
+
 namespace {
 
 void addLine(std::string_view line, std::vector<std::string>& lines) {
@@ -9,35 +12,40 @@ void addLine(std::string_view line, std::vector<std::string>& lines) {
     if (!line.empty()) lines.emplace_back(line);
 }
 
+// Where `c` stands next at or after `from`; npos when nowhere.
+std::size_t next(std::string_view bytes, char c, std::size_t from) {
+    if (from >= bytes.size()) return std::string_view::npos;
+    const void* at = std::memchr(bytes.data() + from, c, bytes.size() - from);
+    return at ? std::size_t(static_cast<const char*>(at) - bytes.data()) : std::string_view::npos;
+}
+
 }  // namespace
 
 void TLineCutter::cut(std::string_view bytes, std::vector<std::string>& lines) {
-    const std::size_t end = bytes.find_last_of("\r\n");
-    if (end == std::string_view::npos) {
-        tail_.append(bytes);
-        return;
-    }
-    // The tail before this chunk begins the first line.
-    std::string first;
-    std::string_view text = bytes.substr(0, end + 1);
+    // The next CR and the next LF are each looked for again only once they
+    // are passed, so that every byte is scanned once for each.
+    std::size_t cr = next(bytes, '\r', 0), lf = next(bytes, '\n', 0);
     std::size_t start = 0;
-    bool joined = !tail_.empty();
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (c != '\r' && c != '\n') continue;
-        std::string_view piece = text.substr(start, i - start);
-        if (joined) {
-            first = tail_;
-            first.append(piece);
-            addLine(first, lines);
-            joined = false;
-        } else {
+    for (std::size_t end = std::min(cr, lf); end != std::string_view::npos;
+         end = std::min(cr, lf)) {
+        const std::string_view piece = bytes.substr(start, end - start);
+        if (tail_.empty()) {
             addLine(piece, lines);
+        } else {
+            // A line begun in earlier chunks is completed where it grew and
+            // handed over whole: each of its bytes is copied once, however
+            // many chunks it took.
+            tail_.append(piece);
+            if (std::size_t nul = tail_.find('\0'); nul != std::string::npos) tail_.resize(nul);
+            if (!tail_.empty()) lines.push_back(std::move(tail_));
+            tail_.clear();
         }
-        if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
-        start = i + 1;
+        start = end + 1;
+        if (bytes[end] == '\r' && start < bytes.size() && bytes[start] == '\n') ++start;
+        if (cr < start) cr = next(bytes, '\r', start);
+        if (lf < start) lf = next(bytes, '\n', start);
     }
-    tail_.assign(bytes.substr(end + 1));
+    tail_.append(bytes.substr(start));
 }
 
 bool endsWithPrompt(std::string_view text, std::string_view prompt) {

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QString>
 #include <cerrno>
+#include <climits>
 #include <fstream>
 #include <iterator>
 #include <vector>
@@ -23,7 +24,8 @@ namespace {
 bool makeFolders(const std::string& path, std::string& error) {
     for (std::size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
         const std::string part = path.substr(0, slash);
-        if (::mkdir(part.c_str(), 0755) != 0 && errno != EEXIST) {
+        // Private, as the base-directory rules ask of the folders they make.
+        if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) {
             error = "Cannot create folder " + part + ": " + systemMessage(errno);
             return false;
         }
@@ -38,20 +40,40 @@ bool readFile(const std::string& path, std::string& bytes) {
     return true;
 }
 
+// Where the links that `path` may be lead, as open() follows them; `path`
+// itself when it is no link.
+std::string throughLinks(std::string path) {
+    for (int hops = 0; hops < 40; ++hops) {  // the kernel's own limit
+        char target[PATH_MAX];
+        const ssize_t n = ::readlink(path.c_str(), target, sizeof target);
+        if (n <= 0 || std::size_t(n) == sizeof target) return path;
+        std::string next(target, std::size_t(n));
+        if (next[0] != '/') next = path.substr(0, path.find_last_of('/') + 1) + next;
+        path = std::move(next);
+    }
+    return path;
+}
+
 // Writes `bytes` to `path` through a temporary file and a rename, unless the
-// file holds them already; `changed` tells which.
+// file holds them already; `changed` tells which. A link is written
+// through, as an editor saves a file the user keeps elsewhere (dotfiles),
+// and a file that exists keeps its permission bits.
 bool writeIfDifferent(const std::string& path, const std::string& bytes, bool& changed,
                       std::string& error) {
     std::string old;
     if (readFile(path, old) && old == bytes) return true;
-    const std::string folder = path.substr(0, path.find_last_of('/'));
+    const std::string file = throughLinks(path);
+    const std::string folder = file.substr(0, file.find_last_of('/'));
     if (!makeFolders(folder, error)) return false;
-    const std::string temp = path + ".pimbrel-new";
+    struct stat before {};
+    const bool existed = ::stat(file.c_str(), &before) == 0 && S_ISREG(before.st_mode);
+    const std::string temp = file + ".pimbrel-new";
     TFd fd(retry(
         [&] { return ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644); }));
     int e = fd.valid() ? writeAll(fd.get(), bytes.data(), bytes.size()) : errno;
+    if (e == 0 && existed && ::fchmod(fd.get(), before.st_mode & 07777) != 0) e = errno;
     if (const int closeError = fd.close(); e == 0) e = closeError;
-    if (e == 0 && ::rename(temp.c_str(), path.c_str()) != 0) e = errno;
+    if (e == 0 && ::rename(temp.c_str(), file.c_str()) != 0) e = errno;
     if (e != 0) {
         ::unlink(temp.c_str());
         error = "Cannot write " + path + ": " + systemMessage(e);
@@ -124,10 +146,14 @@ std::string withDefault(const std::string& old) {
     return out;
 }
 
+// The folder an XDG variable names, else its default in the home folder;
+// empty when that is wanted and HOME names no folder: "/.local" is nobody's.
 std::string home(const TEnvironment& env, const char* variable, const char* fallback) {
     std::string value = env.get(variable);
     if (!value.empty() && value[0] == '/') return value;  // a relative one is to be ignored
-    return env.get("HOME") + "/" + fallback;
+    const std::string user = env.get("HOME");
+    if (user.empty() || user[0] != '/') return {};
+    return user + "/" + fallback;
 }
 
 void refresh(const TEnvironment& env, const std::string& tool, const std::string& folder) {
@@ -158,6 +184,12 @@ bool associateScripts(const std::string& programPath, const TEnvironment& enviro
                       std::string& error) {
     const std::string data = home(environment, "XDG_DATA_HOME", ".local/share");
     const std::string config = home(environment, "XDG_CONFIG_HOME", ".config");
+    if (data.empty() || config.empty()) {
+        error = environment.get("HOME").empty()
+                    ? "Cannot find the home folder: HOME is not set"
+                    : "Cannot find the home folder: HOME is not an absolute path";
+        return false;
+    }
     bool mimeChanged = false, desktopChanged = false, iconsChanged = false, defaultChanged = false;
     if (!writeIfDifferent(data + "/mime/packages/korvessa-pimbrel.xml",
                           resource("korvessa-pimbrel.xml"), mimeChanged, error))

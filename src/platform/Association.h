@@ -20,7 +20,9 @@ inline constexpr const char* kIconName = "korvessa-pimbrel";
 // $XDG_CONFIG_HOME (~/.local/share and ~/.config by default) and refreshes
 // the desktop's caches where their tools are installed; a file that is
 // already as it should be is left alone, byte for byte. False with a
-// message when a write fails; what was written before it stays.
+// message when a write fails, what was written before it staying, and
+// before anything is written when a folder needs HOME and HOME is unset,
+// empty or relative.
 bool associateScripts(const std::string& programPath, const TEnvironment& environment,
                       std::string& error);
 

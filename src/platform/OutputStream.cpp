@@ -19,6 +19,7 @@ constexpr std::size_t kGatherLimit = 64 * 1024;
 // What waits for a failing descriptor, besides the rest of the write that
 // failed: a disk full for minutes must not fill the memory instead.
 constexpr std::size_t kUnwrittenLimit = 4 * kGatherLimit;
+constexpr std::size_t kSliceBytes = 1024 * 1024;
 }  // namespace
 
 TOutputStream::TOutputStream(int fd) : fd_(fd), idle_(std::make_unique<QObject>()) {}
@@ -116,6 +117,16 @@ void TOutputStream::writeNow(std::string_view bytes) {
 void TOutputStream::writeLine(std::string_view line) {
     if (broken_) return;
     if (tied_) tied_->flush();
+    if (line.size() >= kGatherLimit) {
+        // A long line goes out from where it is, in slices: gathering would
+        // copy it, and the kernel takes one huge write several times slower
+        // than the same bytes in slices.
+        flush();
+        for (std::size_t at = 0; at < line.size(); at += kSliceBytes)
+            writeNow(line.substr(at, kSliceBytes));
+        writeNow("\n");
+        return;
+    }
     gathered_.append(line);
     gathered_ += '\n';
     const QCoreApplication* app = QCoreApplication::instance();

@@ -28,8 +28,19 @@ bool displayAvailable(const TEnvironment& environment) {
     return !environment.get("DISPLAY").empty() || !environment.get("WAYLAND_DISPLAY").empty();
 }
 
-void useOffscreenPlatform() {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+TQtArguments::TQtArguments(const char* programName)
+    : arguments_{programName ? programName : "pimbrel"} {
+    for (std::string& a : arguments_) pointers_.push_back(a.data());
+    argc_ = int(pointers_.size());
+    pointers_.push_back(nullptr);
+}
+
+void TQtArguments::useOffscreenPlatform() {
+    arguments_.insert(arguments_.end(), {"-platform", "offscreen"});
+    pointers_.clear();
+    for (std::string& a : arguments_) pointers_.push_back(a.data());
+    argc_ = int(pointers_.size());
+    pointers_.push_back(nullptr);
     qInstallMessageHandler(quietPlatformNoise);
 }
 

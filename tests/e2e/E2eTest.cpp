@@ -691,6 +691,46 @@ TEST(ConsoleMode, WrongOptionsAreRefused) {
     }
 }
 
+// Console mode's offscreen platform is Pimbrel's own: the programs that RUN
+// and RUNDOS start get the variables the user started Pimbrel with, and
+// what SET changed, and a Qt program among them shows its windows.
+TEST(ConsoleMode, ProgramsGetTheUsersEnvironmentNotOurPlatform) {
+    struct {
+        const char* name;
+        const char* platform;  // the user's QT_QPA_PLATFORM, or none
+        const char* set;       // a script line before the programs
+        QByteArray seen;
+    } cases[] = {
+        {"none set", nullptr, "", "[unset]"},
+        {"the user's own", "xcb", "", "[xcb]"},
+        {"set by the script", nullptr, "SET;QT_QPA_PLATFORM;mine;\r\n", "[MINE]"},
+    };
+    for (const auto& c : cases) {
+        QTemporaryDir dir;
+        const QString work = QFileInfo(dir.path()).canonicalFilePath();
+        const std::string helper = work.toStdString() + "/SHOWENV";
+        std::ofstream(helper)
+            << "#!/bin/sh\n"
+               "v=\"[${QT_QPA_PLATFORM-unset}]\"\n"
+               "if [ -n \"$1\" ]; then echo \"$v\" > \"$1.new\"; mv \"$1.new\" \"$1\";"
+               " else echo \"$v\"; fi\n";
+        ASSERT_EQ(::chmod(helper.c_str(), 0755), 0);
+        std::ofstream(work.toStdString() + "/env.pmb", std::ios::binary)
+            << c.set << "RUNDOS;./SHOWENV;;\r\nRUN;./SHOWENV;RUN.TXT;\r\n";
+        QProcessEnvironment env = consoleEnvironment();
+        env.remove("QT_QPA_PLATFORM");
+        if (c.platform) env.insert("QT_QPA_PLATFORM", c.platform);
+        RunResult r = runProgram({"env.pmb"}, {}, env, 30000, work);
+        ASSERT_TRUE(r.finished) << c.name;
+        EXPECT_EQ(r.status, 0) << c.name << "\n" << r.err.toStdString();
+        EXPECT_TRUE(r.out.contains("<: " + c.seen + "\n")) << c.name << "\n" << r.out.toStdString();
+        const QString started = work + "/RUN.TXT";
+        for (int i = 0; i < 200 && !QFile::exists(started); ++i) QThread::msleep(50);
+        EXPECT_EQ(readAll(started).toStdString(), (c.seen + "\n").toStdString())
+            << c.name << ": the program RUN started";
+    }
+}
+
 // The program running in console mode while a test talks to it: standard
 // input stays open until closeInput(), the output is read as it comes.
 class LiveProgram {

@@ -130,6 +130,117 @@ TEST_F(Association, AWriteThatFailsShowsItsBox) {
         << dialogs.errorsShown()[0];
 }
 
+// Without a home folder to put them in, nothing is written: not into
+// "/.local" and "/.config", and not into the one XDG folder that is set.
+TEST_F(Association, WithoutAHomeFolderItRefusesWithItsBox) {
+    const std::string path = qEnvironmentVariable("PATH").toStdString();
+    struct {
+        const char* name;
+        platform::TMemoryEnvironment::Variables variables;
+        std::string error;
+    } cases[] = {
+        {"HOME unset", {{"PATH", path}}, "Pimbrel: Cannot find the home folder: HOME is not set"},
+        {"HOME empty",
+         {{"PATH", path}, {"HOME", ""}},
+         "Pimbrel: Cannot find the home folder: HOME is not set"},
+        {"HOME empty, one XDG folder set",
+         {{"PATH", path}, {"HOME", ""}, {"XDG_DATA_HOME", data}},
+         "Pimbrel: Cannot find the home folder: HOME is not set"},
+        {"HOME relative",
+         {{"PATH", path}, {"HOME", "home"}, {"XDG_CONFIG_HOME", config}},
+         "Pimbrel: Cannot find the home folder: HOME is not an absolute path"},
+    };
+    for (const auto& c : cases) {
+        env = platform::TMemoryEnvironment(c.variables);
+        makeForm({});
+        const std::size_t before = dialogs.errorsShown().size();
+        click();
+        ASSERT_EQ(dialogs.errorsShown().size(), before + 1) << c.name;
+        EXPECT_EQ(dialogs.errorsShown().back(), c.error) << c.name;
+        EXPECT_TRUE(snapshot().empty()) << c.name << ": nothing written";
+    }
+    EXPECT_FALSE(fs::exists("/.local/share/applications/korvessa-pimbrel.desktop"));
+    EXPECT_FALSE(fs::exists("/.config/mimeapps.list"));
+    EXPECT_FALSE(fs::exists("home"));
+
+    env = platform::TMemoryEnvironment(
+        {{"PATH", path}, {"XDG_DATA_HOME", data}, {"XDG_CONFIG_HOME", config}});
+    makeForm({});
+    const std::size_t refused = dialogs.errorsShown().size();
+    click();
+    EXPECT_EQ(dialogs.errorsShown().size(), refused) << "both XDG folders set need no home";
+    EXPECT_TRUE(fs::exists(config + "/mimeapps.list"));
+}
+
+// A mimeapps.list that the user keeps elsewhere and links to (dotfiles) is
+// written where it is, and every file keeps its permission bits.
+TEST_F(Association, TheDefaultIsWrittenThroughALinkAndKeepsItsMode) {
+    const std::string dotfiles = dir.filePath("dotfiles").toStdString();
+    const std::string kept = dotfiles + "/mimeapps.list";
+    struct {
+        const char* name;
+        std::string link;  // what config/mimeapps.list links to; none: it is the file
+    } cases[] = {
+        {"a relative link", "../dotfiles/mimeapps.list"},
+        {"an absolute link", kept},
+        {"a plain file", ""},
+    };
+    for (const auto& c : cases) {
+        fs::remove_all(config);
+        fs::remove_all(dotfiles);
+        fs::create_directories(config);
+        fs::create_directories(dotfiles);
+        const std::string file = c.link.empty() ? config + "/mimeapps.list" : kept;
+        std::ofstream(file) << "[Default Applications]\ntext/html=browser.desktop\n";
+        ASSERT_EQ(::chmod(file.c_str(), 0600), 0);
+        if (!c.link.empty()) fs::create_symlink(c.link, config + "/mimeapps.list");
+        makeForm({});
+        click();
+        EXPECT_TRUE(dialogs.errorsShown().empty()) << c.name;
+        if (!c.link.empty()) {
+            ASSERT_TRUE(fs::is_symlink(config + "/mimeapps.list")) << c.name << ": the link stays";
+            EXPECT_EQ(fs::read_symlink(config + "/mimeapps.list").string(), c.link) << c.name;
+        }
+        EXPECT_EQ(slurp(file),
+                  "[Default Applications]\ntext/html=browser.desktop\n"
+                  "application/x-korvessa-pimbrel=korvessa-pimbrel.desktop\n")
+            << c.name;
+        struct stat st {};
+        ASSERT_EQ(::stat(file.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0600u) << c.name;
+        EXPECT_EQ(std::distance(fs::directory_iterator(dotfiles), fs::directory_iterator{}),
+                  c.link.empty() ? 0 : 1)
+            << c.name << ": no temporary file left";
+    }
+}
+
+// The folders it makes are the user's alone; one that was there stays as
+// it was.
+TEST_F(Association, NewFoldersArePrivate) {
+    fs::create_directories(data);
+    ASSERT_EQ(::chmod(data.c_str(), 0755), 0);
+    makeForm({});
+    click();
+    EXPECT_TRUE(dialogs.errorsShown().empty());
+    std::size_t made = 0;
+    for (const std::string& top : {data, config}) {
+        for (const auto& e : fs::recursive_directory_iterator(top)) {
+            // The desktop's caches are its tools' own.
+            if (!e.is_directory() || e.path().parent_path() == data + "/mime") continue;
+            struct stat st {};
+            ASSERT_EQ(::stat(e.path().c_str(), &st), 0);
+            EXPECT_EQ(st.st_mode & 07777, 0700u) << e.path();
+            ++made;
+        }
+    }
+    EXPECT_GT(made, 10u);
+    struct stat st {};
+    ASSERT_EQ(::stat(data.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0755u) << "a folder that was there is left alone";
+    ASSERT_EQ(::stat(config.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0700u);
+}
+
 TEST(DesktopExec, QuotesThePathAsTheSpecificationAsks) {
     EXPECT_EQ(platform::desktopExecQuoted("/usr/bin/pimbrel"), "\"/usr/bin/pimbrel\"");
     EXPECT_EQ(platform::desktopExecQuoted("/a b/$x\\\"`100%"), "\"/a b/\\$x\\\\\\\"\\`100%%\"");

@@ -10,6 +10,7 @@
 #include <QElapsedTimer>
 #include <QThread>
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -215,6 +216,56 @@ TEST_F(Recorded, AProgramReadingItsInputWaitsUntilStop) {
     console->Stop();  // a second stop is the same as one
     ASSERT_TRUE(waitUntilIdle());
     EXPECT_EQ(events.back(), "Done");
+}
+
+// The kilobytes of this process that a field of /proc/self/status gives
+// ("VmRSS", "VmHWM"), or -1.
+long statusKb(const std::string& field) {
+    std::ifstream in("/proc/self/status");
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind(field + ":", 0) == 0) return std::atol(line.c_str() + field.size() + 1);
+    return -1;
+}
+
+// Sets the peak of resident memory back to what is resident now.
+bool resetPeakMemory() {
+    std::ofstream out("/proc/self/clear_refs");
+    out << "5";
+    out.flush();
+    return bool(out);
+}
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kSanitized = true;  // their allocators keep what was freed for a while
+#else
+constexpr bool kSanitized = false;
+#endif
+
+// Minified JSON or `base64 -w0`: tens of megabytes without a line end. The
+// line arrives whole, and while it grows the worker holds about one copy
+// of it; copying it for every chunk took minutes for these bytes.
+TEST_F(Recorded, AHugeLineWithoutALineEndArrivesWholeFromOneCopy) {
+    constexpr std::size_t kBytes = std::size_t(64) << 20;
+    std::size_t count = 0, size = 0;
+    bool onlyX = false;
+    console->handlers().OnLine = [&](TGUI2Console&, const std::string& l) {
+        ++count;
+        size = l.size();
+        onlyX = std::all_of(l.begin(), l.end(), [](char c) { return c == 'x'; });
+    };
+    const bool peakKnown = resetPeakMemory();
+    const long before = statusKb("VmRSS");
+    ASSERT_TRUE(
+        run("sh -c \"head -c " + std::to_string(kBytes) + " /dev/zero | tr '\\0' x\"", 60000))
+        << "the line did not arrive within a minute";
+    EXPECT_EQ(count, 1u);
+    EXPECT_EQ(size, kBytes);
+    EXPECT_TRUE(onlyX);
+    EXPECT_EQ(events.back(), "Done");
+    if (!peakKnown || kSanitized || before < 0) return;
+    const long grownKb = statusKb("VmHWM") - before;
+    EXPECT_LT(grownKb, long(kBytes / 1024) * 5 / 2)
+        << "kilobytes held at the peak beyond what was resident before";
 }
 
 TEST_F(Recorded, StopWhileOutputFloodsEndsTheRun) {

@@ -160,6 +160,11 @@ TEST(GatheredLines, GoOutWhenIdleAndBeforeAnythingElse) {
         out.writeLine(long_);
         out.writeLine(long_);
         EXPECT_EQ(readable().size(), 2 * (long_.size() + 1)) << "64 KiB go out at once";
+        out.writeLine("before");
+        const std::string huge(100000, 'y');
+        out.writeLine(huge);
+        EXPECT_TRUE(readable() == "before\n" + huge + "\n")
+            << "a line too long to gather goes out at once, whole, after the lines before it";
         out.writeLine("last");
     }
     EXPECT_EQ(readable(), "last\n") << "and the rest when the stream goes";
