@@ -125,6 +125,18 @@ TTextFile::TRead TTextFile::tryReadLine(std::string& line) {
         const char* stop = z ? z : limit;
         const auto taken = std::size_t(stop - start);
         if (taken > longestLine_ - pending_.size()) failTooLong();
+        if (pending_.empty() && stop != end && *stop == kCR) {
+            // The common line, whole in the buffer: straight into the
+            // caller's string, whose room a jump's scan reuses line by line.
+            line.assign(start, stop);
+            pos_ += taken + 1;
+            if (pos_ < len_) {
+                if (buf_[pos_] == kLF) ++pos_;
+            } else {
+                skipLf_ = true;
+            }
+            return TRead::Line;
+        }
         pending_.append(start, stop);
         pos_ += taken;
         if (stop == end) {
