@@ -112,7 +112,9 @@ int main(int argc, char** argv) {
         QMetaObject::invokeMethod(
             &app, [&app, code] { app.exit(code); }, Qt::QueuedConnection);
     });
-    if (logFile) run.addLogSink([&logFile](std::string_view line) { logFile->writeLine(line); });
+    if (logFile)
+        run.addLogSink(
+            [&logFile](const TLogLine& line) { logFile->writeLine(line.mark, line.text); });
 
     std::unique_ptr<TTerminalPainter> painter;
     std::unique_ptr<TTerminalMode> terminal;

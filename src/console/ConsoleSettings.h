@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 
 class TGUI2Console;
 
@@ -47,8 +48,9 @@ struct TConsoleProperties {
 };
 
 using TStartEvent = std::function<void(TGUI2Console& Sender, const std::string& Command)>;
-using TSendLine = std::function<void(TGUI2Console& Sender, const std::string& Line)>;
-using TPromptEvent = std::function<void(TGUI2Console& Sender, const std::string& Line)>;
+// A line is a view that holds while the handler runs.
+using TSendLine = std::function<void(TGUI2Console& Sender, std::string_view Line)>;
+using TPromptEvent = std::function<void(TGUI2Console& Sender, std::string_view Line)>;
 using TTimeOut = std::function<void(TGUI2Console& Sender, bool& Kill)>;
 using TPreTerminateEvent = std::function<void(TGUI2Console& Sender)>;
 using TStatusEvent = std::function<void(TGUI2Console& Sender, const std::string& Status)>;

@@ -268,9 +268,9 @@ void TConsoleThread::readLoop() {
     // The program ended by itself: its last line counts even without a line
     // end.
     if (!terminated_ && !cutter_.tail().empty()) {
-        std::vector<std::string> last;
-        cutter_.cut("\n", last);
-        deliver(last);
+        lines_.clear();
+        cutter_.cut("\n", lines_);
+        deliver(lines_);
     }
 }
 
@@ -295,12 +295,12 @@ std::size_t TConsoleThread::readChunk() {
     return std::size_t(n);
 }
 
-void TConsoleThread::deliver(std::vector<std::string>& lines) {
+void TConsoleThread::deliver(const std::vector<std::string_view>& lines) {
     if (lines.empty()) return;
     // The lines of a chunk go over in one synchronised call, one by one.
     std::size_t delivered = 0;
     sync([&] {
-        for (const std::string& line : lines) {
+        for (std::string_view line : lines) {
             if (terminated_) break;
             ++delivered;
             if (detached_ || !handlers_.OnLine) continue;
@@ -311,7 +311,7 @@ void TConsoleThread::deliver(std::vector<std::string>& lines) {
     if (delivered > 0) promptSeen_ = endsWithPrompt(lines[delivered - 1], properties_.Prompt);
 }
 
-void TConsoleThread::writeLog(const std::string& line) {
+void TConsoleThread::writeLog(std::string_view line) {
     // A short line goes out with its line end in one write; a long one is
     // not copied for it.
     if (line.size() < kLogJoinLimit) {
@@ -331,7 +331,7 @@ void TConsoleThread::idleStep() {
     if (promptSeen_) {
         // The prompt is the unfinished line, or none when the last chunk
         // ended with its line; the cutter keeps it while the handler runs.
-        const std::string& line = cutter_.tail();
+        const std::string_view line = cutter_.tail();
         if (handlers_.OnPrompt)
             sync([&] {
                 if (!detached_) handlers_.OnPrompt(owner_, line);

@@ -60,8 +60,8 @@ private:
     void readLoop();
     std::size_t readChunk();
     void idleStep();
-    void deliver(std::vector<std::string>& lines);
-    void writeLog(const std::string& line);  // main thread, in a handler's call
+    void deliver(const std::vector<std::string_view>& lines);
+    void writeLog(std::string_view line);  // main thread, in a handler's call
     std::string commandLine() const;
     // Runs `call` on the main thread and waits for it; an exception thrown
     // there comes back here as EConsoleIOError.
@@ -81,8 +81,8 @@ private:
     std::vector<char> buffer_;
     std::size_t chunkBytes_ = 0;
     TLineCutter cutter_;
-    std::vector<std::string> lines_;
-    std::string logLine_;  // a short line with its line end, for the log file
+    std::vector<std::string_view> lines_;  // views into the buffer or the cutter
+    std::string logLine_;                  // a short line with its line end, for the log file
     std::unique_ptr<platform::TOutputStream> log_;
     std::unique_ptr<platform::TConsoleProcess> process_;
     std::vector<std::string> environment_;  // taken at creation when Environment is empty

@@ -2,14 +2,20 @@
 #include "console/LineCutter.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 
 namespace {
 
-void addLine(std::string_view line, std::vector<std::string>& lines) {
-    if (std::size_t nul = line.find('\0'); nul != std::string_view::npos)
-        line = line.substr(0, nul);
-    if (!line.empty()) lines.emplace_back(line);
+// A finished line's memory is kept for the next one up to this size; a
+// larger one is given back once its line has been delivered.
+constexpr std::size_t kKeptBytes = 64 * 1024;
+
+std::string_view beforeNul(std::string_view line) {
+    if (const void* nul = std::memchr(line.data(), '\0', line.size()))
+        line = line.substr(0, std::size_t(static_cast<const char*>(nul) - line.data()));
+    return line;
 }
 
 // Where `c` stands next at or after `from`; npos when nowhere.
@@ -21,25 +27,53 @@ std::size_t next(std::string_view bytes, char c, std::size_t from) {
 
 }  // namespace
 
-void TLineCutter::cut(std::string_view bytes, std::vector<std::string>& lines) {
+void TGrowingBytes::TFree::operator()(char* bytes) const {
+    std::free(bytes);
+}
+
+void TGrowingBytes::append(std::string_view bytes) {
+    if (bytes.empty()) return;
+    if (bytes.size() > capacity_ - size_) {
+        const std::size_t wanted =
+            std::max({size_ + bytes.size(), capacity_ * 2, std::size_t(256)});
+        // realloc, unlike a new block and a copy, lets the allocator move a
+        // large block's pages without touching them.
+        void* grown = std::realloc(data_.get(), wanted);
+        if (!grown) throw std::bad_alloc();
+        (void)data_.release();
+        data_.reset(static_cast<char*>(grown));
+        capacity_ = wanted;
+    }
+    std::memcpy(data_.get() + size_, bytes.data(), bytes.size());
+    size_ += bytes.size();
+}
+
+void TGrowingBytes::release() {
+    data_.reset();
+    size_ = capacity_ = 0;
+}
+
+void TLineCutter::cut(std::string_view bytes, std::vector<std::string_view>& lines) {
+    if (finished_.capacity() > kKeptBytes)
+        finished_.release();
+    else
+        finished_.clear();
     // The next CR and the next LF are each looked for again only once they
     // are passed, so that every byte is scanned once for each.
     std::size_t cr = next(bytes, '\r', 0), lf = next(bytes, '\n', 0);
     std::size_t start = 0;
     for (std::size_t end = std::min(cr, lf); end != std::string_view::npos;
          end = std::min(cr, lf)) {
-        const std::string_view piece = bytes.substr(start, end - start);
-        if (tail_.empty()) {
-            addLine(piece, lines);
-        } else {
-            // A line begun in earlier chunks is completed where it grew and
-            // handed over whole: each of its bytes is copied once, however
-            // many chunks it took.
-            tail_.append(piece);
-            if (std::size_t nul = tail_.find('\0'); nul != std::string::npos) tail_.resize(nul);
-            if (!tail_.empty()) lines.push_back(std::move(tail_));
+        std::string_view line = bytes.substr(start, end - start);
+        if (!tail_.empty()) {
+            // Only the first line of a chunk can have begun before it.
+            tail_.append(line);
+            tail_.swap(finished_);
             tail_.clear();
+            line = finished_.view();
         }
+        line = beforeNul(line);
+        if (!line.empty()) lines.push_back(line);
         start = end + 1;
         if (bytes[end] == '\r' && start < bytes.size() && bytes[start] == '\n') ++start;
         if (cr < start) cr = next(bytes, '\r', start);

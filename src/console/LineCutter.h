@@ -1,9 +1,37 @@
 // The cutting of a program's output into lines, chunk by chunk.
 #pragma once
 
-#include <string>
+#include <cstddef>
+#include <memory>
 #include <string_view>
+#include <utility>
 #include <vector>
+
+// Bytes that grow at their end. A large block grows where the allocator can
+// remap its pages instead of copying them, so a line of a hundred megabytes
+// costs its bytes once, not once for every doubling.
+class TGrowingBytes {
+public:
+    void append(std::string_view bytes);
+    void clear() { size_ = 0; }
+    // Gives the memory back.
+    void release();
+    void swap(TGrowingBytes& other) noexcept {
+        data_.swap(other.data_);
+        std::swap(size_, other.size_);
+        std::swap(capacity_, other.capacity_);
+    }
+    std::string_view view() const { return {data_.get(), size_}; }
+    bool empty() const { return size_ == 0; }
+    std::size_t capacity() const { return capacity_; }
+
+private:
+    struct TFree {
+        void operator()(char* bytes) const;
+    };
+    std::unique_ptr<char[], TFree> data_;
+    std::size_t size_ = 0, capacity_ = 0;
+};
 
 // A line ends at CR LF, at a CR alone or at an LF alone. What follows the
 // last line end is the unfinished tail, kept for the next chunk. A NUL ends
@@ -13,14 +41,18 @@
 class TLineCutter {
 public:
     // Adds a chunk; `lines` gets its complete lines in order, the empty ones
-    // left out.
-    void cut(std::string_view bytes, std::vector<std::string>& lines);
+    // left out. The lines are views into `bytes` or into the cutter: nothing
+    // is copied for a line that lies whole in its chunk, and each byte of a
+    // line begun in earlier chunks is copied once. They hold until the next
+    // call.
+    void cut(std::string_view bytes, std::vector<std::string_view>& lines);
     // The bytes after the last line end so far.
-    const std::string& tail() const { return tail_; }
+    std::string_view tail() const { return tail_.view(); }
     void clearTail() { tail_.clear(); }
 
 private:
-    std::string tail_;
+    TGrowingBytes tail_;
+    TGrowingBytes finished_;  // the tail that a line end completed, until the next cut
 };
 
 // Whether `text` ends with `prompt`, byte for byte; never for an empty prompt.

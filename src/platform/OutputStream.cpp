@@ -114,7 +114,7 @@ void TOutputStream::writeNow(std::string_view bytes) {
     }
 }
 
-void TOutputStream::writeLine(std::string_view line) {
+void TOutputStream::writeLine(std::string_view head, std::string_view line) {
     if (broken_) return;
     if (tied_) tied_->flush();
     if (line.size() >= kGatherLimit) {
@@ -122,11 +122,13 @@ void TOutputStream::writeLine(std::string_view line) {
         // copy it, and the kernel takes one huge write several times slower
         // than the same bytes in slices.
         flush();
+        writeNow(head);
         for (std::size_t at = 0; at < line.size(); at += kSliceBytes)
             writeNow(line.substr(at, kSliceBytes));
         writeNow("\n");
         return;
     }
+    gathered_.append(head);
     gathered_.append(line);
     gathered_ += '\n';
     const QCoreApplication* app = QCoreApplication::instance();

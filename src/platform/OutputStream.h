@@ -32,7 +32,9 @@ public:
 
     // Goes out at once, after the lines gathered before it.
     void write(std::string_view bytes);
-    void writeLine(std::string_view line);  // the bytes and "\n"
+    void writeLine(std::string_view line) { writeLine({}, line); }  // the bytes and "\n"
+    // `head` and `line` as one line: a long line is not copied to be joined.
+    void writeLine(std::string_view head, std::string_view line);
     // Sends the gathered lines now.
     void flush();
     // Every write here first flushes `other`: what the user reads on a

@@ -17,8 +17,8 @@ TConsoleBlock::TConsoleBlock(TLog log, std::function<void()> released, platform:
     settings.PipeSize = TPipeSize::ps256k;
     settings.BufferSize = TBufferSize::bs1k;
     settings.TimeOutDelay = 50;
-    console_->handlers().OnLine = [this](TGUI2Console&, const std::string& line) {
-        log_("<: " + line);
+    console_->handlers().OnLine = [this](TGUI2Console&, std::string_view line) {
+        log_("<: ", line);
     };
 }
 
@@ -30,7 +30,7 @@ void TConsoleBlock::start(const std::string& command) {
     std::string variables;
     for (const std::string& entry : environment_.entries()) variables += entry + '\0';
     console_->properties().Environment = std::move(variables);
-    log_("<: DOS Console");
+    log_({}, "<: DOS Console");
     const unsigned block = ++blocks_;
     // Each block's end knows which block it closes: only the one that holds
     // the wait may end it.
@@ -57,5 +57,5 @@ void TConsoleBlock::done(unsigned block) {
         waitingBlock_ = 0;
         released_();
     }
-    log_("DOS Console :>");
+    log_({}, "DOS Console :>");
 }

@@ -19,10 +19,10 @@ class TFileLayer;
 
 class TConsoleBlock {
 public:
-    using TLog = std::function<void(std::string_view)>;
-    // `log` takes the block's lines; `released` is called when the block
-    // that holds the wait ends by itself. A program is found in `files` and
-    // gets `environment`'s variables as they are at its start.
+    using TLog = std::function<void(std::string_view mark, std::string_view text)>;
+    // `log` takes the block's lines, the program's with their mark apart; `released` is called when
+    // the block that holds the wait ends by itself. A program is found in `files` and gets
+    // `environment`'s variables as they are at its start.
     TConsoleBlock(TLog log, std::function<void()> released, platform::TFileLayer& files,
                   const platform::TEnvironment& environment);
     ~TConsoleBlock();

@@ -43,8 +43,12 @@ TForm1::TForm1(TScriptRun& run, QWidget* parent) : QWidget(parent), run_(run) {
          screen.y() + (screen.height() - height()) / 2);
 
     // The run may outlive its window.
-    run_.addLogSink([view = QPointer<TColorMemo>(logView_)](std::string_view line) {
-        if (view) view->appendLine(line);
+    run_.addLogSink([self = QPointer<TForm1>(this)](const TLogLine& line) {
+        if (!self || !self->keepsLog_) return;
+        if (line.mark.empty())
+            self->logView_->appendLine(line.text);
+        else
+            self->logView_->appendLine(line.whole());
     });
     connect(&run_, &TScriptRun::offerChanged, this, &TForm1::showOffer);
     connect(&run_, &TScriptRun::iconChanged, this, &TForm1::showIcon);
@@ -185,6 +189,9 @@ void TForm1::holdInput(bool held) {
 }
 
 void TForm1::stopShowing() {
+    // Nobody will see this log: keeping it would only cost a copy of every
+    // line the run writes to the terminal.
+    keepsLog_ = false;
     setUpdatesEnabled(false);
     logView_->setViewShown(false);
 }

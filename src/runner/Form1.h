@@ -70,4 +70,5 @@ private:
     platform::TImageList iconImages_;
     platform::TTrayIcon* trayIcon_;
     std::unique_ptr<TInputHold> inputHold_;  // while a long command runs
+    bool keepsLog_ = true;                   // false once nobody will see the log
 };

@@ -22,9 +22,9 @@ TScriptRun::TScriptRun(platform::TCommandLine commandLine, TRunnerServices servi
       services_(services),
       pumpTimer_(std::make_unique<platform::TTimer>()),
       repeatTimer_(std::make_unique<platform::TTimer>()),
-      consoleBlock_(std::make_unique<TConsoleBlock>([this](std::string_view line) { log(line); },
-                                                    [this] { state_.Waiting = false; },
-                                                    services.files, services.environment)) {
+      consoleBlock_(std::make_unique<TConsoleBlock>(
+          [this](std::string_view mark, std::string_view line) { logMarked(mark, line); },
+          [this] { state_.Waiting = false; }, services.files, services.environment)) {
     const TFormDesign& d = TFormDesign::instance();
     pumpTimer_->setObjectName("Timer1");
     pumpTimer_->setInterval(std::uint32_t(d.integer("Timer1", "interval")));
@@ -43,11 +43,22 @@ TScriptRun::TScriptRun(platform::TCommandLine commandLine, TRunnerServices servi
 
 TScriptRun::~TScriptRun() = default;
 
-void TScriptRun::log(std::string_view text) {
-    for (auto& sink : logSinks_) sink(text);
+std::string TLogLine::whole() const {
+    std::string line;
+    line.reserve(mark.size() + text.size());
+    return line.append(mark).append(text);
 }
 
-void TScriptRun::addLogSink(std::function<void(std::string_view)> sink) {
+void TScriptRun::log(std::string_view text) {
+    logMarked({}, text);
+}
+
+void TScriptRun::logMarked(std::string_view mark, std::string_view text) {
+    const TLogLine line{mark, text};
+    for (auto& sink : logSinks_) sink(line);
+}
+
+void TScriptRun::addLogSink(std::function<void(const TLogLine&)> sink) {
     logSinks_.push_back(std::move(sink));
 }
 

@@ -20,6 +20,15 @@ namespace platform {
 class TTimer;
 }  // namespace platform
 
+// A logged line as the sinks get it. A console program's line comes with
+// its mark apart from its text, so that a line of a hundred megabytes is
+// never copied to be marked; every other line is whole in `text`.
+struct TLogLine {
+    std::string_view mark;
+    std::string_view text;
+    std::string whole() const;
+};
+
 class TScriptRun : public QObject, public TRunContext {
     Q_OBJECT
 public:
@@ -52,7 +61,7 @@ public:
     void Operation(std::string Line);
 
     // Every logged line is handed to each sink, in the order they were added.
-    void addLogSink(std::function<void(std::string_view)> sink);
+    void addLogSink(std::function<void(const TLogLine&)> sink);
 
     TActivity activity() const;
     TClickOffer offer() const { return offer_; }
@@ -68,6 +77,7 @@ public:
     TRunState& state() override { return state_; }
     const TRunState& state() const { return state_; }
     void log(std::string_view text) override;
+    void logMarked(std::string_view mark, std::string_view text);
     void offerClick(TClickOffer offer) override;
     void haltRun() override;
     void haltOnIoError(int error) override;
@@ -113,7 +123,7 @@ private:
     // The script as named at the start, made absolute then: every run opens
     // this file.
     std::string scriptPath_;
-    std::vector<std::function<void(std::string_view)>> logSinks_;
+    std::vector<std::function<void(const TLogLine&)>> logSinks_;
     TClickOffer offer_ = TClickOffer::None;
     int iconIndex_ = 0;
     int exitCode_ = 0;

@@ -15,12 +15,14 @@ TTerminalMode::TTerminalMode(TScriptRun& run, platform::TStdinLines& input,
     // A prompt follows the log lines written before it.
     prompts_.tie(&output_);
     // The run may outlive the terminal's side of it.
-    run_.addLogSink([self = QPointer<TTerminalMode>(this)](std::string_view line) {
+    run_.addLogSink([self = QPointer<TTerminalMode>(this)](const TLogLine& line) {
         if (!self) return;
-        if (self->painter_)
-            self->output_.writeLine(self->painter_(line));
+        if (!self->painter_)
+            self->output_.writeLine(line.mark, line.text);
+        else if (line.mark.empty())
+            self->output_.writeLine(self->painter_(line.text));
         else
-            self->output_.writeLine(line);
+            self->output_.writeLine(self->painter_(line.whole()));
     });
     connect(&run_, &TScriptRun::offerChanged, this, &TTerminalMode::offerClick);
     connect(&run_, &TScriptRun::runStarted, this, &TTerminalMode::forgetClick);

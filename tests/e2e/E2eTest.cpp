@@ -1074,6 +1074,46 @@ TEST(Faults, ALogOfTenMillionLines) {
     EXPECT_TRUE(r.out.endsWith("<: 9999999\n<: 10000000\nDOS Console :>\nend\n"));
 }
 
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kSanitized = true;  // their allocators keep what was freed for a while
+#else
+constexpr bool kSanitized = false;
+#endif
+
+// The kilobytes of a process that a field of its /proc status gives, or -1.
+long statusKb(pid_t pid, const std::string& field) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind(field + ":", 0) == 0) return std::atol(line.c_str() + field.size() + 1);
+    return -1;
+}
+
+// A program's line of tens of megabytes on its way to the terminal is held
+// once: not again to be marked "<: ", nor in a log window nobody sees, nor
+// once more for each time its buffer doubled.
+TEST(ConsoleMode, AHugeProgramLineIsHeldOnce) {
+    if (kSanitized) GTEST_SKIP() << "sanitizers keep freed memory";
+    constexpr std::size_t kBytes = std::size_t(64) << 20;
+    QTemporaryDir dir;
+    std::ofstream(dir.filePath("huge.pmb").toStdString(), std::ios::binary)
+        << "PAUSE;\r\nRUNDOS;cat;line.txt;\r\nSHOW;\r\n";
+    std::ofstream(dir.filePath("line.txt").toStdString(), std::ios::binary)
+        << std::string(kBytes, 'x');
+    auto live = std::make_unique<LiveProgram>(QStringList{"huge.pmb"}, dir.path());
+    ASSERT_TRUE(live->started());
+    ASSERT_TRUE(live->waitFor("Paused...\n"));
+    const long before = statusKb(live->pid(), "VmRSS");
+    ASSERT_GT(before, 0);
+    live->type("\n");
+    ASSERT_TRUE(live->waitFor("DOS Console :>\n"));
+    const long peak = statusKb(live->pid(), "VmHWM");
+    live->closeInput();
+    EXPECT_EQ(live->finish(), 0);
+    EXPECT_TRUE(live->out.contains("<: " + QByteArray(kBytes, 'x') + "\nDOS Console :>\n"));
+    EXPECT_LT(peak - before, long(kBytes / 1024) * 3 / 2)
+        << "kilobytes held at the peak beyond what was resident before the line";
+}
+
 // "Run now" while a question waits: the question of the abandoned run takes
 // no line of input; the answer typed after the restart reaches the question
 // the new run asks.

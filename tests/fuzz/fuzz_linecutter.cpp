@@ -10,8 +10,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const unsigned seed = in.byte();
     const std::string output = in.rest();
     TLineCutter whole;
-    std::vector<std::string> expected;
-    whole.cut(output, expected);
+    std::vector<std::string_view> wholeLines;
+    whole.cut(output, wholeLines);
+    const std::vector<std::string> expected(wholeLines.begin(), wholeLines.end());
     TLineCutter chunked;
     std::vector<std::string> got;
     std::size_t at = 0;
@@ -19,7 +20,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     while (at < output.size()) {
         step = step * 1103515245u + 12345u;
         const std::size_t n = 1 + (step >> 16) % 64;
-        chunked.cut(std::string_view(output).substr(at, n), got);
+        // A chunk's lines hold only until the next chunk comes.
+        std::vector<std::string_view> lines;
+        chunked.cut(std::string_view(output).substr(at, n), lines);
+        got.insert(got.end(), lines.begin(), lines.end());
         at += n;
     }
     if (got != expected || chunked.tail() != whole.tail()) std::abort();

@@ -9,6 +9,7 @@
 #include <QTest>
 #include <QTimer>
 #include <fstream>
+#include <sstream>
 
 #include "FormFixture.h"
 #include "platform/ConsoleDialogs.h"
@@ -83,6 +84,16 @@ protected:
         while ((n = ::read(out[0], buf, sizeof buf)) > 0) s.append(buf, std::size_t(n));
         return s;
     }
+    // The lines written to the terminal so far.
+    std::vector<std::string> writtenLines() {
+        output->flush();
+        writtenSoFar += written();
+        std::vector<std::string> lines;
+        std::istringstream text(writtenSoFar);
+        for (std::string line; std::getline(text, line);) lines.push_back(line);
+        return lines;
+    }
+    std::string writtenSoFar;
 };
 
 TEST_F(Terminal, TheLogGoesOutAndNothingIsPainted) {
@@ -92,6 +103,8 @@ TEST_F(Terminal, TheLogGoesOutAndNothingIsPainted) {
     QTest::qWait(50);  // every timer and posted paint has had its turn
     EXPECT_EQ(written(), "Pimbrel start...\n" + scriptRun->commandLine().ParamStr(1) + "\na\nb\n");
     EXPECT_EQ(counter.paints, 0);
+    // Nobody sees the window's log: it keeps no copy of the lines.
+    EXPECT_TRUE(logLines().empty());
 }
 
 TEST_F(Terminal, ALineOfInputClicksContinue) {
@@ -102,7 +115,7 @@ TEST_F(Terminal, ALineOfInputClicksContinue) {
     for (int i = 0; i < 50 && scriptRun->state().Waiting; ++i) QTest::qWait(10);
     EXPECT_FALSE(scriptRun->state().Waiting);
     tick();
-    EXPECT_EQ(logLines().back(), "after");
+    EXPECT_EQ(writtenLines().back(), "after");
 }
 
 TEST_F(Terminal, AfterARestartTheNextLineAnswersTheNewRunsQuestion) {
@@ -112,7 +125,7 @@ TEST_F(Terminal, AfterARestartTheNextLineAnswersTheNewRunsQuestion) {
         "IF;PHASE;;FIRST;SECOND;\r\nLABEL;FIRST;\r\nPAUSE;\r\nLABEL;SECOND;\r\n"
         "ASK;go on?;YES;\r\nSAY;no;\r\nLABEL;YES;\r\nSAY;yes;\r\n");
     for (int i = 0; i < 3; ++i) tick();
-    ASSERT_EQ(logLines().back(), "Paused...");
+    ASSERT_EQ(writtenLines().back(), "Paused...");
     env.set("PHASE", "2");
     form->runNowAction()->trigger();
     scriptRun->pumpTimer().setEnabled(false);
@@ -122,7 +135,7 @@ TEST_F(Terminal, AfterARestartTheNextLineAnswersTheNewRunsQuestion) {
     tick();  // IF jumps to SECOND
     tick();  // ASK waits for the line
     tick();
-    const std::vector<std::string> log = logLines();
+    const std::vector<std::string> log = writtenLines();
     ASSERT_GE(log.size(), 5u);
     EXPECT_EQ(std::vector<std::string>(log.end() - 5, log.end()),
               (std::vector<std::string>{"Query: GO ON?", "RESULT: Answer is \"Yes\"", "Go to YES",

@@ -40,7 +40,8 @@ protected:
         scriptRun = std::make_unique<TScriptRun>(
             platform::TCommandLine{std::move(programPath), std::move(args)},
             TRunnerServices{dialogs, env, clock, *runFiles});
-        scriptRun->addLogSink([this](std::string_view line) { loggedLines.emplace_back(line); });
+        scriptRun->addLogSink(
+            [this](const TLogLine& line) { loggedLines.push_back(line.whole()); });
     }
 
     std::vector<std::string> logLines() const { return loggedLines; }

@@ -38,11 +38,11 @@ protected:
         console->handlers().OnStart = [this](TGUI2Console&, const std::string& c) {
             add("Start:" + c);
         };
-        console->handlers().OnLine = [this](TGUI2Console&, const std::string& l) {
-            add("Line:" + l);
+        console->handlers().OnLine = [this](TGUI2Console&, std::string_view l) {
+            add("Line:" + std::string(l));
         };
-        console->handlers().OnPrompt = [this](TGUI2Console&, const std::string& l) {
-            add("Prompt:" + l);
+        console->handlers().OnPrompt = [this](TGUI2Console&, std::string_view l) {
+            add("Prompt:" + std::string(l));
         };
         console->handlers().OnPreTerminate = [this](TGUI2Console&) { add("PreTerminate"); };
         console->handlers().OnStatus = [this](TGUI2Console&, const std::string& s) {
@@ -102,7 +102,12 @@ TEST(LineCutter, CutsAsTheChunksComeWhateverTheirBorders) {
     for (auto& c : cases) {
         TLineCutter cutter;
         Events got;
-        for (const std::string& chunk : c.chunks) cutter.cut(chunk, got);
+        for (const std::string& chunk : c.chunks) {
+            // A chunk's lines hold only until the next chunk comes.
+            std::vector<std::string_view> lines;
+            cutter.cut(chunk, lines);
+            got.insert(got.end(), lines.begin(), lines.end());
+        }
         EXPECT_EQ(got, c.lines) << c.name;
         EXPECT_EQ(cutter.tail(), c.tail) << c.name;
     }
@@ -184,7 +189,9 @@ TEST_F(Recorded, ARunKeepsTheSettingsAndHandlersItStartedWith) {
     console->properties().Command = "echo one";
     console->Start();
     console->properties().Command = "echo two";
-    console->handlers().OnLine = [this](TGUI2Console&, const std::string& l) { add("Other:" + l); };
+    console->handlers().OnLine = [this](TGUI2Console&, std::string_view l) {
+        add("Other:" + std::string(l));
+    };
     ASSERT_TRUE(waitUntilIdle());
     EXPECT_EQ(events[0], "Start:echo one");
     EXPECT_EQ(events[1], "Line:one");
@@ -243,12 +250,13 @@ constexpr bool kSanitized = false;
 
 // Minified JSON or `base64 -w0`: tens of megabytes without a line end. The
 // line arrives whole, and while it grows the worker holds about one copy
-// of it; copying it for every chunk took minutes for these bytes.
+// of it, not one more for each doubling; copying it for every chunk took
+// minutes for these bytes.
 TEST_F(Recorded, AHugeLineWithoutALineEndArrivesWholeFromOneCopy) {
     constexpr std::size_t kBytes = std::size_t(64) << 20;
     std::size_t count = 0, size = 0;
     bool onlyX = false;
-    console->handlers().OnLine = [&](TGUI2Console&, const std::string& l) {
+    console->handlers().OnLine = [&](TGUI2Console&, std::string_view l) {
         ++count;
         size = l.size();
         onlyX = std::all_of(l.begin(), l.end(), [](char c) { return c == 'x'; });
@@ -264,7 +272,7 @@ TEST_F(Recorded, AHugeLineWithoutALineEndArrivesWholeFromOneCopy) {
     EXPECT_EQ(events.back(), "Done");
     if (!peakKnown || kSanitized || before < 0) return;
     const long grownKb = statusKb("VmHWM") - before;
-    EXPECT_LT(grownKb, long(kBytes / 1024) * 5 / 2)
+    EXPECT_LT(grownKb, long(kBytes / 1024) * 3 / 2)
         << "kilobytes held at the peak beyond what was resident before";
 }
 
@@ -385,6 +393,9 @@ TEST_F(Recorded, ManyRunsAndStopsLeaveNothingBehind) {
         console->Stop();
     }
     ASSERT_TRUE(waitUntilIdle());
+    // A joined thread's task leaves /proc a moment after the join returns,
+    // later still on a loaded machine.
+    for (int i = 0; i < 200 && count("/proc/self/task") > threads; ++i) spinFor(10);
     // Qt may end a thread of its own meanwhile: no more than before.
     EXPECT_LE(count("/proc/self/fd"), fds);
     EXPECT_LE(count("/proc/self/task"), threads);
