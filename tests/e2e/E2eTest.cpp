@@ -760,10 +760,20 @@ public:
     }
 
     bool started() { return p.waitForStarted(); }
-    // Reads until `text` has come `count` times in all.
+    // Reads until `text` has come `count` times in all. The output is
+    // counted as it grows, each byte looked at about once: a run may write
+    // tens of megabytes in many reads.
     bool waitFor(const QByteArray& text, int count = 1) {
-        while (out.count(text) < count && p.waitForReadyRead(10000)) out += p.readAll();
-        return out.count(text) >= count;
+        int found = 0;
+        qsizetype from = 0;
+        for (;;) {
+            for (qsizetype at; (at = out.indexOf(text, from)) >= 0; from = at + text.size())
+                ++found;
+            if (found >= count) return true;
+            from = std::max(from, out.size() - text.size() + 1);
+            if (!p.waitForReadyRead(10000)) return false;
+            out += p.readAll();
+        }
     }
     void signal(int signo) { ::kill(pid_t(p.processId()), signo); }
     pid_t pid() { return pid_t(p.processId()); }
@@ -1088,30 +1098,54 @@ long statusKb(pid_t pid, const std::string& field) {
     return -1;
 }
 
-// A program's line of tens of megabytes on its way to the terminal is held
-// once: not again to be marked "<: ", nor in a log window nobody sees, nor
-// once more for each time its buffer doubled.
-TEST(ConsoleMode, AHugeProgramLineIsHeldOnce) {
-    if (kSanitized) GTEST_SKIP() << "sanitizers keep freed memory";
-    constexpr std::size_t kBytes = std::size_t(64) << 20;
+// How many kilobytes a console-mode run of `script` in a folder that also
+// holds `line.txt` (`kHugeBytes` of "x") holds at its peak beyond what it
+// held at the script's first line, a PAUSE; `out` gets what it wrote.
+constexpr std::size_t kHugeBytes = std::size_t(64) << 20;
+long peakGrowthKb(const std::string& script, QByteArray& out) {
     QTemporaryDir dir;
-    std::ofstream(dir.filePath("huge.pmb").toStdString(), std::ios::binary)
-        << "PAUSE;\r\nRUNDOS;cat;line.txt;\r\nSHOW;\r\n";
+    std::ofstream(dir.filePath("huge.pmb").toStdString(), std::ios::binary) << script;
     std::ofstream(dir.filePath("line.txt").toStdString(), std::ios::binary)
-        << std::string(kBytes, 'x');
-    auto live = std::make_unique<LiveProgram>(QStringList{"huge.pmb"}, dir.path());
-    ASSERT_TRUE(live->started());
-    ASSERT_TRUE(live->waitFor("Paused...\n"));
-    const long before = statusKb(live->pid(), "VmRSS");
-    ASSERT_GT(before, 0);
-    live->type("\n");
-    ASSERT_TRUE(live->waitFor("DOS Console :>\n"));
-    const long peak = statusKb(live->pid(), "VmHWM");
-    live->closeInput();
-    EXPECT_EQ(live->finish(), 0);
-    EXPECT_TRUE(live->out.contains("<: " + QByteArray(kBytes, 'x') + "\nDOS Console :>\n"));
-    EXPECT_LT(peak - before, long(kBytes / 1024) * 3 / 2)
-        << "kilobytes held at the peak beyond what was resident before the line";
+        << std::string(kHugeBytes, 'x');
+    LiveProgram live({"huge.pmb"}, dir.path());
+    if (!live.started() || !live.waitFor("Paused...\n")) return -1;
+    const long before = statusKb(live.pid(), "VmRSS");
+    live.type("\n");
+    if (!live.waitFor("Job canceled\n")) return -1;
+    const long peak = statusKb(live.pid(), "VmHWM");
+    live.closeInput();
+    if (live.finish() != 0 || before < 0 || peak < 0) return -1;
+    out = live.out;
+    return peak - before;
+}
+
+// A line of tens of megabytes, from a program or in the script itself, is
+// held about once on its way to the terminal: not again to be marked "<: ",
+// nor in a log window nobody sees, nor once more for each time a buffer
+// doubled or a field was cut from it.
+TEST(ConsoleMode, AHugeLineIsHeldAboutOnce) {
+    if (kSanitized) GTEST_SKIP() << "sanitizers keep freed memory";
+    const std::string x(kHugeBytes, 'x');
+    const struct {
+        const char* name;
+        std::string script;
+        QByteArray logged;
+        long copies;  // in halves of the line
+    } cases[] = {
+        {"a program's line", "PAUSE;\r\nRUNDOS;cat;line.txt;\r\nSHOW;\r\n",
+         QByteArray::fromStdString("<: " + x + "\nDOS Console :>\n"), 3},
+        // The script reader's buffer holds the line while it is read.
+        {"a script's line", "PAUSE;\r\nSAY;" + x + ";\r\nSHOW;\r\n",
+         QByteArray::fromStdString("\n" + x + "\nJob canceled\n"), 5},
+    };
+    for (const auto& c : cases) {
+        QByteArray out;
+        const long grownKb = peakGrowthKb(c.script, out);
+        ASSERT_GE(grownKb, 0) << c.name << ": the run did not end as it should";
+        EXPECT_TRUE(out.contains(c.logged)) << c.name;
+        EXPECT_LT(grownKb, long(kHugeBytes / 1024) * c.copies / 2)
+            << c.name << ": kilobytes held at the peak beyond what was resident before";
+    }
 }
 
 // "Run now" while a question waits: the question of the abandoned run takes

@@ -42,6 +42,11 @@ std::string upstr(std::string S) {
 // any repeat within twice its period, and the size is bounded. Either way
 // the expansion stops and the text still to be read stays as written.
 std::string expand(std::string S, const platform::TEnvironment& environment) {
+    // Without two "%" nothing can expand: the text is handed back as it is,
+    // not copied twice on the way.
+    if (const std::size_t first = S.find('%');
+        first == std::string::npos || S.find('%', first + 1) == std::string::npos)
+        return S;
     std::string pending(S.rbegin(), S.rend());
     std::string out;
     std::string saved;
@@ -108,8 +113,16 @@ std::string datepart(char L, bool Long, const platform::TClock& clock) {
 std::string cutField(std::string& rest) {
     std::size_t semi = rest.find(';');
     if (semi == std::string::npos) return {};
-    std::string field = rest.substr(0, semi);
-    rest.erase(0, semi + 1);
+    if (semi < rest.size() - semi) {
+        std::string field = rest.substr(0, semi);
+        rest.erase(0, semi + 1);
+        return field;
+    }
+    // The field is the larger part (a SAY of megabytes): it keeps the line's
+    // bytes and the rest is copied, so the line is never held twice.
+    std::string field = std::move(rest);
+    rest = field.substr(semi + 1);
+    field.resize(semi);
     return field;
 }
 
