@@ -1237,6 +1237,34 @@ TEST(WindowMode, AScriptWithLinuxLineEndsRunsItsLinesAndStaysUp) {
     program.waitForFinished(10000);
 }
 
+// The welcome script shows teal only on what a console program wrote: a
+// "<:" of its own would open a console block that colours the lines below
+// it teal up to the program's ":>".
+TEST(Examples, TheWelcomeScriptOpensConsoleBlocksOnlyAroundItsProgram) {
+    QTemporaryDir work;
+    RunResult r = runProgram({PIMBREL_E2E_DIR "/../../examples/welcome.pmb"}, "",
+                             consoleEnvironment(), 30000, work.path());
+    ASSERT_TRUE(r.finished);
+    EXPECT_EQ(r.status, 0) << r.err.toStdString();
+    bool inBlock = false;
+    int blocks = 0;
+    for (const QByteArray& line : r.out.split('\n')) {
+        if (line == "<: DOS Console") {
+            EXPECT_FALSE(inBlock);
+            inBlock = true;
+            ++blocks;
+        } else if (line == "DOS Console :>") {
+            EXPECT_TRUE(inBlock);
+            inBlock = false;
+        } else {
+            EXPECT_EQ(line.contains("<:") || line.contains(":>"), inBlock && line.startsWith("<: "))
+                << line.toStdString();
+        }
+    }
+    EXPECT_FALSE(inBlock);
+    EXPECT_GE(blocks, 1) << r.out.toStdString();
+}
+
 // The temporary files in `folder` that a copy makes.
 std::vector<std::string> temporaryCopies(const std::string& folder) {
     std::vector<std::string> out;
