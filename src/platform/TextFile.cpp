@@ -58,7 +58,8 @@ void TTextFile::close() {
 void TTextFile::forget() {
     pos_ = len_ = 0;
     pending_.clear();
-    skipLf_ = atEnd_ = ctrlZ_ = false;
+    ends_ = TEnds::Undecided;
+    skipLf_ = crHeld_ = atEnd_ = ctrlZ_ = false;
 }
 
 void TTextFile::fail(const char* what, int code) {
@@ -93,17 +94,44 @@ TTextFile::TFill TTextFile::fill() {
     return TFill::Data;
 }
 
+void TTextFile::keep(const char* from, const char* to) {
+    if (std::size_t(to - from) > longestLine_ - pending_.size()) failTooLong();
+    pending_.append(from, to);
+}
+
 TTextFile::TRead TTextFile::endOfText(std::string& line) {
-    // A last line without a CR is a line all the same.
+    // A CR that waited for an LF found none: it is the line's last byte.
+    if (std::exchange(crHeld_, false)) keep(&kCR, &kCR + 1);
+    // A last line without a line end is a line all the same.
     if (pending_.empty()) return TRead::End;
     line.swap(pending_);
     pending_.clear();
     return TRead::Line;
 }
 
+const char* TTextFile::lineEnd(const char* start, const char* end) {
+    // The first line end or Ctrl-Z: a memchr for each beats a byte loop.
+    // Until the first line end has decided, both CR and LF are looked for.
+    auto find = [start](const char* to, char c) {
+        auto* hit = static_cast<const char*>(std::memchr(start, c, std::size_t(to - start)));
+        return hit ? hit : to;
+    };
+    const char* stop = end;
+    if (ends_ != TEnds::Lf) stop = find(stop, kCR);
+    if (ends_ != TEnds::Cr) stop = find(stop, kLF);
+    return find(stop, kCtrlZ);
+}
+
 TTextFile::TRead TTextFile::tryReadLine(std::string& line) {
     line.clear();
     std::size_t share = kShare;
+    auto skipLfAfterCr = [this] {
+        if (pos_ < len_) {
+            if (buf_[pos_] == kLF) ++pos_;
+        } else {
+            skipLf_ = true;
+        }
+    };
     for (;;) {
         if (!fd_.valid() || ctrlZ_) return endOfText(line);
         if (pos_ == len_) {
@@ -116,44 +144,49 @@ TTextFile::TRead TTextFile::tryReadLine(std::string& line) {
             if (buf_[pos_] == kLF) ++pos_;
             continue;
         }
+        if (std::exchange(crHeld_, false)) {
+            if (buf_[pos_] == kLF) {
+                ++pos_;
+                line.swap(pending_);
+                pending_.clear();
+                return TRead::Line;
+            }
+            keep(&kCR, &kCR + 1);  // a CR alone stays in its line
+        }
         const char* start = buf_.data() + pos_;
         const char* end = buf_.data() + len_;
-        // The first CR or Ctrl-Z: two memchr over the line beat a byte loop.
-        auto* cr = static_cast<const char*>(std::memchr(start, kCR, std::size_t(end - start)));
-        const char* limit = cr ? cr : end;
-        auto* z = static_cast<const char*>(std::memchr(start, kCtrlZ, std::size_t(limit - start)));
-        const char* stop = z ? z : limit;
+        const char* stop = lineEnd(start, end);
+        const bool ctrlZ = stop != end && *stop == kCtrlZ;
+        const bool lineEnds = stop != end && !ctrlZ;
+        if (lineEnds && ends_ == TEnds::Undecided) ends_ = *stop == kCR ? TEnds::Cr : TEnds::Lf;
+        // With LF ends, a CR right before the LF belongs to the line end; a
+        // CR that ends the buffer waits for the next byte to tell.
+        const bool crBeforeLf = ends_ == TEnds::Lf && !ctrlZ && stop != start && stop[-1] == kCR;
+        const char* last = crBeforeLf ? stop - 1 : stop;
         const auto taken = std::size_t(stop - start);
-        if (taken > longestLine_ - pending_.size()) failTooLong();
-        if (pending_.empty() && stop != end && *stop == kCR) {
+        if (pending_.empty() && lineEnds) {
             // The common line, whole in the buffer: straight into the
             // caller's string, whose room a jump's scan reuses line by line.
-            line.assign(start, stop);
+            if (std::size_t(last - start) > longestLine_) failTooLong();
+            line.assign(start, last);
             pos_ += taken + 1;
-            if (pos_ < len_) {
-                if (buf_[pos_] == kLF) ++pos_;
-            } else {
-                skipLf_ = true;
-            }
+            if (*stop == kCR) skipLfAfterCr();
             return TRead::Line;
         }
-        pending_.append(start, stop);
+        keep(start, last);
         pos_ += taken;
         if (stop == end) {
+            crHeld_ = crBeforeLf;
             if (taken >= share) return TRead::Wait;
             share -= taken;
             continue;
         }
-        if (*stop == kCtrlZ) {
+        if (ctrlZ) {
             ctrlZ_ = true;
             return endOfText(line);
         }
-        ++pos_;  // the CR
-        if (pos_ < len_) {
-            if (buf_[pos_] == kLF) ++pos_;
-        } else {
-            skipLf_ = true;
-        }
+        ++pos_;  // the CR or LF
+        if (*stop == kCR) skipLfAfterCr();
         line.swap(pending_);
         pending_.clear();
         return TRead::Line;
@@ -161,7 +194,7 @@ TTextFile::TRead TTextFile::tryReadLine(std::string& line) {
 }
 
 bool TTextFile::eof() {
-    if (!pending_.empty()) return false;
+    if (!pending_.empty() || crHeld_) return false;
     for (;;) {
         if (!fd_.valid() || ctrlZ_) return true;
         if (pos_ == len_) {
@@ -192,26 +225,6 @@ void TTextFile::readLine(std::string& line) {
         pollfd p{fd_.get(), POLLIN, 0};
         retry([&] { return ::poll(&p, 1, -1); });
     }
-}
-
-bool TTextFile::firstLineHoldsLf() {
-    if (!fd_.valid() || !regular_) return false;
-    std::vector<char> buf(kBufferSize);
-    for (off_t at = 0; std::size_t(at) <= longestLine_;) {
-        const ssize_t n = retry([&] { return ::pread(fd_.get(), buf.data(), buf.size(), at); });
-        if (n < 0) fail("Can not read", errno);
-        if (n == 0) return false;
-        // The first of the three, each memchr over what is left before the
-        // one found so far.
-        const char* first = buf.data() + n;
-        for (char c : {kCR, kCtrlZ, kLF})
-            if (auto* hit = static_cast<const char*>(
-                    std::memchr(buf.data(), c, std::size_t(first - buf.data()))))
-                first = hit;
-        if (first != buf.data() + n) return *first == kLF;
-        at += n;
-    }
-    return false;
 }
 
 void TTextFile::rewind() {

@@ -1,8 +1,12 @@
-// A script file read line by line: a line ends at CR (CR LF is one end), an LF
-// alone stays in the line, and the text ends at the file's end or its first
-// Ctrl-Z. Any byte, NUL included, is kept. A line may be as long as the
-// reader's limit (256 MiB unless told); a longer one is an error, not an
-// allocation that ends the program.
+// A script file read line by line. Its first line end decides how lines end,
+// as it is read, never by reading ahead: a CR (the old platform's files)
+// ends lines at CR, CR LF being one end, and an LF alone stays in the line;
+// an LF without a CR before it (a file saved on Linux) ends lines at every
+// LF, a CR right before it belonging to the end, and a CR elsewhere stays in
+// the line. The text ends at the file's end or its first Ctrl-Z. Any byte,
+// NUL included, is kept. A line may be as long as the reader's limit
+// (256 MiB unless told); a longer one is an error, not an allocation that
+// ends the program.
 #pragma once
 
 #include <cstddef>
@@ -28,12 +32,6 @@ public:
     bool open(const std::string& path);
     void close();
     bool isOpen() const { return fd_.valid(); }
-    // A file, which can be read ahead; not a pipe or device.
-    bool isRegular() const { return regular_; }
-    // Whether the file's first line holds an LF, looked at through a small
-    // buffer that leaves the reading position alone: false for a pipe or
-    // device, and for a first line over the limit. Throws EInOutError.
-    bool firstLineHoldsLf();
     int ErrorCode() const { return error_; }
 
     enum class TRead { Line, Wait, End };
@@ -56,7 +54,11 @@ public:
 
 private:
     enum class TFill { Data, Wait, End };
+    // How lines end, from the first line end on; each open and rewind asks again.
+    enum class TEnds { Undecided, Cr, Lf };
     TFill fill();
+    const char* lineEnd(const char* start, const char* end);
+    void keep(const char* from, const char* to);
     TRead endOfText(std::string& line);
     void fail(const char* what, int code);
     void failTooLong();
@@ -71,7 +73,9 @@ private:
     std::size_t pos_ = 0;
     std::size_t len_ = 0;
     std::string pending_;  // the line read so far
+    TEnds ends_ = TEnds::Undecided;
     bool skipLf_ = false;  // a CR ended the last read: an LF next belongs to it
+    bool crHeld_ = false;  // LF ends: a CR ended the last read, not yet in pending_
     bool atEnd_ = false;   // the descriptor said end of file
     bool ctrlZ_ = false;   // the text ended at a Ctrl-Z: nothing behind it is read
 };

@@ -112,7 +112,6 @@ void TScriptRun::start() {
         emit halted();
         return;
     }
-    noteLfLineEndsAtStart();
     pumpTimer_->setEnabled(true);
     state_.Ready = true;
     state_.Finished = false;
@@ -139,27 +138,6 @@ void TScriptRun::beginRun() {
     emit runStarted();
 }
 
-void TScriptRun::noteLfLineEnds() {
-    // A line ends at CR only; a script saved with LF alone would run as one
-    // line without a word.
-    log("NOTE: Lines of this script end in LF alone; Pimbrel ends a line at CR (save it "
-        "with CR LF line ends)");
-}
-
-void TScriptRun::noteLfLineEndsAtStart() {
-    // A file is looked at before the first tick, without reading its first
-    // line into memory twice. A pipe or device is told with the pump's first
-    // line instead: reading ahead would wait on a fifo, and neither can be
-    // rewound.
-    firstLine_ = !state_.ScriptFile.isRegular();
-    if (firstLine_) return;
-    try {
-        if (state_.ScriptFile.firstLineHoldsLf()) noteLfLineEnds();
-    } catch (const platform::EInOutError&) {
-        // The pump's first read meets the same failure and halts the run.
-    }
-}
-
 void TScriptRun::pumpTick() {
     try {
         auto mayRun = [this] {
@@ -173,11 +151,7 @@ void TScriptRun::pumpTick() {
             std::string line;
             read = state_.ScriptFile.tryReadLine(line);
             if (read == platform::TTextFile::TRead::Wait) return;
-            if (read == platform::TTextFile::TRead::Line) {
-                if (std::exchange(firstLine_, false) && line.find('\n') != std::string::npos)
-                    noteLfLineEnds();
-                Operation(std::move(line));
-            }
+            if (read == platform::TTextFile::TRead::Line) Operation(std::move(line));
         }
         if (mayRun() && (read == platform::TTextFile::TRead::End || state_.ScriptFile.eof())) {
             state_.ScriptFile.close();

@@ -113,9 +113,6 @@ private:
     void pumpTick();
     void beginRun();
     std::string defaultScript() const;
-    // Tells the user once per run that the script's lines end in LF alone.
-    void noteLfLineEnds();
-    void noteLfLineEndsAtStart();
 
     platform::TCommandLine commandLine_;
     TRunnerServices services_;
@@ -129,7 +126,6 @@ private:
     int exitCode_ = 0;
     bool ended_ = false;
     bool halted_ = false;
-    bool firstLine_ = false;  // the pump's next line is the first of its run
     bool runNowHeld_ = false;
     bool runNowWaiting_ = false;
     std::unique_ptr<platform::TTimer> pumpTimer_;

@@ -1257,6 +1257,88 @@ TEST(WindowMode, SigintAfterTheProgramsEndExitsAtOnce) {
     EXPECT_EQ(program.exitCode(), 128 + SIGINT);
 }
 
+// The screen of `x` as 8-bit RGB bytes, three a pixel, row by row.
+QByteArray screenOf(const VirtualDisplay& x) {
+    const QString import = QStandardPaths::findExecutable("import");
+    if (import.isEmpty()) return {};
+    QProcess shot;
+    shot.setProcessEnvironment(x.environment());
+    shot.start(import, {"-window", "root", "-depth", "8", "rgb:-"});
+    shot.waitForFinished(20000);
+    return shot.readAllStandardOutput();
+}
+
+// A script saved on Linux runs line by line in the window as well: SHOW
+// keeps the window up with the log of its lines, the ERROR line in red.
+TEST(WindowMode, AScriptWithLinuxLineEndsRunsItsLinesAndStaysUp) {
+    VirtualDisplay x;
+    if (!x.running() || QStandardPaths::findExecutable("import").isEmpty())
+        GTEST_SKIP() << "needs Xvfb and ImageMagick's import";
+    QTemporaryDir dir;
+    const QString script = dir.filePath("lf.pmb"), log = dir.filePath("lf.log");
+    QFile f(script);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("SAY;ERROR: WWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW;\nSAY;two;\nSHOW;\n");
+    f.close();
+    QProcess program;
+    program.setProcessEnvironment(x.environment());
+    program.start(kBinary, {"--log", log, script});
+    ASSERT_TRUE(program.waitForStarted());
+    QByteArray logged;
+    for (int i = 0; i < 200 && !logged.contains("Job canceled\n"); ++i) {
+        if (program.waitForFinished(50)) break;
+        QFile in(log);
+        if (in.open(QIODevice::ReadOnly)) logged = in.readAll();
+    }
+    EXPECT_TRUE(logged.contains("\ntwo\nJob canceled\n")) << logged.toStdString();
+    ASSERT_EQ(program.state(), QProcess::Running) << "the window closed; log:\n"
+                                                  << logged.toStdString();
+    // Red glyph pixels: the view has painted the ERROR line (a few paints
+    // may come after the log line is written, so look more than once).
+    int red = 0;
+    for (int i = 0; i < 50 && red < 50; ++i) {
+        const QByteArray rgb = screenOf(x);
+        red = 0;
+        for (qsizetype p = 0; p + 2 < rgb.size(); p += 3) {
+            const auto r = quint8(rgb[p]), g = quint8(rgb[p + 1]), b = quint8(rgb[p + 2]);
+            red += r > 200 && g < 80 && b < 80;
+        }
+        if (red < 50) QThread::msleep(100);
+    }
+    EXPECT_GE(red, 50);
+    EXPECT_EQ(program.state(), QProcess::Running);
+    ::kill(pid_t(program.processId()), SIGTERM);
+    program.waitForFinished(10000);
+}
+
+// The welcome script shows teal only on what a console program wrote: a
+// "<:" of its own would open a console block that colours the lines below
+// it teal up to the program's ":>".
+TEST(Examples, TheWelcomeScriptOpensConsoleBlocksOnlyAroundItsProgram) {
+    QTemporaryDir work;
+    RunResult r = runProgram({PIMBREL_E2E_DIR "/../../examples/welcome.pmb"}, "",
+                             consoleEnvironment(), 30000, work.path());
+    ASSERT_TRUE(r.finished);
+    EXPECT_EQ(r.status, 0) << r.err.toStdString();
+    bool inBlock = false;
+    int blocks = 0;
+    for (const QByteArray& line : r.out.split('\n')) {
+        if (line == "<: DOS Console") {
+            EXPECT_FALSE(inBlock);
+            inBlock = true;
+            ++blocks;
+        } else if (line == "DOS Console :>") {
+            EXPECT_TRUE(inBlock);
+            inBlock = false;
+        } else {
+            EXPECT_EQ(line.contains("<:") || line.contains(":>"), inBlock && line.startsWith("<: "))
+                << line.toStdString();
+        }
+    }
+    EXPECT_FALSE(inBlock);
+    EXPECT_GE(blocks, 1) << r.out.toStdString();
+}
+
 // The temporary files in `folder` that a copy makes.
 std::vector<std::string> temporaryCopies(const std::string& folder) {
     std::vector<std::string> out;

@@ -291,26 +291,20 @@ TEST_F(Window, AScriptThatCanNoLongerBeReadHaltsTheRun) {
     EXPECT_EQ(logLines().size(), log.size()) << "nothing runs after the halt";
 }
 
-TEST_F(Window, ALinuxScriptIsToldOncePerRunThatItsLinesEndInLfAlone) {
-    const std::string note =
-        "NOTE: Lines of this script end in LF alone; Pimbrel ends a line at CR (save it with CR "
-        "LF line ends)";
-    std::string path = script("lf.pmb", "SAY;a;\nSAY;b;\n");
+// A script saved on Linux runs one line per tick, in every run, and the log
+// says nothing about its line ends.
+TEST_F(Window, ALinuxScriptRunsLineByLineInEveryRun) {
+    std::string path = script("lf.pmb", "SAY;a;\nSAY;b\r;\n");
     makeForm({path});
     showWithoutTicks();
     tick();
+    EXPECT_EQ(logLines(), (Lines{"Pimbrel start...", path, "a"}));
+    tick();
     runNow();
     tick();
+    tick();
     EXPECT_EQ(logLines(),
-              (Lines{"Pimbrel start...", path, note, "a", "Pimbrel start...", path, note, "a"}));
-    makeForm({script("twice.pmb", "SAY;a\n;\r\nSAY;b;\n")});  // told once, not per line
-    showWithoutTicks();
-    Lines log = logLines();
-    EXPECT_EQ(std::count(log.begin(), log.end(), note), 1);
-    makeForm({script("plain.pmb", "SAY;a;\r\nSAY;b\n;\r\n")});
-    showWithoutTicks();
-    log = logLines();
-    EXPECT_EQ(std::count(log.begin(), log.end(), note), 0);
+              (Lines{"Pimbrel start...", path, "a", "b\r", "Pimbrel start...", path, "a", "b\r"}));
 }
 
 TEST_F(Window, ExitEndsTheProgramWhateverTheRunnerDoes) {

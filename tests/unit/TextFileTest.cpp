@@ -39,7 +39,7 @@ TEST_F(TextFile, LinesEndAtCrAndTheTextAtCtrlZ) {
         {"", {}},
         {"a\r\nb\r\n", {"a", "b"}},
         {"a\rb", {"a", "b"}},                    // CR alone ends a line
-        {"a\nb\r\n", {"a\nb"}},                  // LF alone stays in the line
+        {"a\r\nb\nc\r\n", {"a", "b\nc"}},        // LF alone stays in the line
         {"a\r\n\r\n\r\nb", {"a", "", "", "b"}},  // empty lines
         {"a\r\r\nb", {"a", "", "b"}},            // CR CR LF: two ends
         {"a\r\nb\x1a\r\nc\r\n", {"a", "b"}},     // nothing behind Ctrl-Z
@@ -52,10 +52,54 @@ TEST_F(TextFile, LinesEndAtCrAndTheTextAtCtrlZ) {
     for (auto& c : cases) EXPECT_EQ(lines(c.bytes), c.want) << testing::PrintToString(c.bytes);
 }
 
-TEST_F(TextFile, CrLfAcrossTheReadBufferIsOneLineEnd) {
-    // The buffer is 64 KiB: put the CR as its last byte and the LF after it.
-    std::string first(64 * 1024 - 1, 'x');
-    EXPECT_EQ(lines(first + "\r\nnext\r\n"), (Lines{first, "next"}));
+// The first line end decides: a CR, the old platform's files, as above; an
+// LF without a CR before it, a file saved on Linux, makes every LF a line
+// end and drops a CR right before it.
+TEST_F(TextFile, TheFirstLineEndDecidesHowLinesEnd) {
+    struct {
+        std::string bytes;
+        Lines want;
+    } cases[] = {
+        {"a\nb\n", {"a", "b"}},
+        {"a\nb", {"a", "b"}},
+        {"\n\nb\n", {"", "", "b"}},
+        {"a\nb\r\nc\n", {"a", "b", "c"}},  // CR LF is one end here too
+        {"a\nb\rc\n", {"a", "b\rc"}},      // a lone CR stays in the line
+        {"a\n\rb\n", {"a", "\rb"}},        // LF CR: the CR begins the next line
+        {"a\n\r\n", {"a", ""}},
+        {"a\nb\r\r\n", {"a", "b\r"}},    // only the CR right before the LF goes
+        {"a\nb\r", {"a", "b\r"}},        // no LF after the last CR
+        {"a\nb\r\x1a\n", {"a", "b\r"}},  // nor a Ctrl-Z
+        {"a\nb\x1a\nc\n", {"a", "b"}},
+        {"a\x1a\nb\n", {"a"}},           // the text ended before any line end
+        {"a\rb\nc\r\n", {"a", "b\nc"}},  // a CR first: the old rules
+        {"\r\n\nb\n", {"", "\nb\n"}},
+        {std::string("a\0\nb\n", 5), {std::string("a\0", 2), "b"}},
+    };
+    for (auto& c : cases) EXPECT_EQ(lines(c.bytes), c.want) << testing::PrintToString(c.bytes);
+}
+
+// The read buffer is 64 KiB: a line end split across two reads, and a first
+// line end that only the second read finds.
+TEST_F(TextFile, ALineEndAcrossTheReadBufferIsOneLineEnd) {
+    const std::string first(64 * 1024 - 1, 'x');  // the CR is the buffer's last byte
+    const std::string lfFirst = "a\n" + std::string(64 * 1024 - 3, 'x');
+    const std::string longFirst(100 * 1024, 'x');
+    struct {
+        std::string bytes;
+        Lines want;
+    } cases[] = {
+        {first + "\r\nnext\r\n", {first, "next"}},
+        {first + "\r\nb\nc\r\n", {first, "b\nc"}},
+        {lfFirst + "\r\nnext\n", {"a", lfFirst.substr(2), "next"}},
+        {lfFirst + "\ry\n", {"a", lfFirst.substr(2) + "\ry"}},
+        {lfFirst + "\r\r\n", {"a", lfFirst.substr(2) + "\r"}},
+        {lfFirst + "\r", {"a", lfFirst.substr(2) + "\r"}},
+        {longFirst + "\nb\r\nc\n", {longFirst, "b", "c"}},
+        {longFirst + "\rb\nc\r", {longFirst, "b\nc"}},
+    };
+    for (auto& c : cases)
+        EXPECT_EQ(lines(c.bytes), c.want) << testing::PrintToString(c.bytes.substr(0, 8));
 }
 
 TEST_F(TextFile, LinesHaveNoLengthLimit) {
@@ -72,6 +116,9 @@ TEST_F(TextFile, ALineOverTheLimitIsAnInOutError) {
         {std::string(16, 'a'), true},
         {std::string(17, 'a') + "\r\n", false},
         {"a\r\n" + std::string(70 * 1024, 'b'), false},  // across the read buffer
+        {"b\n" + std::string(16, 'a') + "\r\n", true},   // the CR of a CR LF is no part
+        {"b\n" + std::string(16, 'a') + "\r", false},    // a lone CR is
+        {"b\n" + std::string(17, 'a') + "\n", false},
     };
     for (auto& c : cases) {
         platform::TTextFile f(16);
@@ -117,24 +164,55 @@ TEST_F(TextFile, AFifoIsReadWithoutWaiting) {
     EXPECT_TRUE(f.eof());
 }
 
-TEST_F(TextFile, TheFirstLineIsLookedAtForAnLfWithoutMovingTheReader) {
-    struct {
-        std::string bytes;
-        bool lf;
-    } cases[] = {
-        {"a\nb\n", true},
-        {"a\r\nb\n", false},
-        {"a\rb\n", false},
-        {"a\x1a\n", false},                           // the text ended first
-        {std::string(100 * 1024, 'x') + "\n", true},  // past the first buffer
-        {"", false},
+// The line ends are decided by the first of them as it comes: nothing is
+// read ahead of the line asked for, and a CR waits for the byte after it.
+TEST_F(TextFile, AFifoDecidesItsLineEndsWithoutReadingAhead) {
+    using R = platform::TTextFile::TRead;
+    const std::string path = dir.filePath("fifo").toStdString();
+    ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+    platform::TTextFile f;
+    ASSERT_TRUE(f.open(path));
+    platform::TFd writer(::open(path.c_str(), O_WRONLY | O_CLOEXEC));
+    ASSERT_TRUE(writer.valid());
+    auto say = [&writer](const std::string& bytes) {
+        ASSERT_EQ(platform::writeAll(writer.get(), bytes.data(), bytes.size()), 0);
     };
-    for (auto& c : cases) {
-        const Lines all = lines(c.bytes);
+    std::string line;
+    say("SAY;a;\n");
+    EXPECT_EQ(f.tryReadLine(line), R::Line);
+    EXPECT_EQ(line, "SAY;a;");
+    say("b\r");  // an LF may follow
+    EXPECT_EQ(f.tryReadLine(line), R::Wait);
+    EXPECT_FALSE(f.eof());
+    say("\nc\rd");
+    EXPECT_EQ(f.tryReadLine(line), R::Line);
+    EXPECT_EQ(line, "b");
+    EXPECT_EQ(f.tryReadLine(line), R::Wait);
+    say("\r");
+    EXPECT_EQ(f.tryReadLine(line), R::Wait);
+    writer.reset();
+    EXPECT_EQ(f.tryReadLine(line), R::Line);
+    EXPECT_EQ(line, "c\rd\r");
+    EXPECT_EQ(f.tryReadLine(line), R::End);
+}
+
+// A line of hundreds of megabytes is read in shares, whatever ends its lines.
+TEST_F(TextFile, ALongLineIsReadInSharesInBothKindsOfScript) {
+    using R = platform::TTextFile::TRead;
+    const std::string big(40 << 20, 'y');
+    for (const std::string end : {"\r\n", "\n"}) {
         platform::TTextFile f;
-        ASSERT_TRUE(f.open(write(c.bytes)));
-        EXPECT_EQ(f.firstLineHoldsLf(), c.lf) << testing::PrintToString(c.bytes);
-        EXPECT_EQ(f.readLine(), all.empty() ? "" : all.front());
+        ASSERT_TRUE(f.open(write("a" + end + big + end + "b" + end)));
+        std::string line;
+        EXPECT_EQ(f.tryReadLine(line), R::Line);
+        EXPECT_EQ(line, "a");
+        int waits = 0;
+        R r;
+        while ((r = f.tryReadLine(line)) == R::Wait) ++waits;
+        EXPECT_EQ(r, R::Line);
+        EXPECT_EQ(line.size(), big.size());
+        EXPECT_GE(waits, 1) << testing::PrintToString(end);
+        EXPECT_EQ(f.readLine(), "b");
     }
 }
 
@@ -149,6 +227,16 @@ TEST_F(TextFile, RewindReadsFromTheFirstLineAgain) {
     f.rewind();
     EXPECT_FALSE(f.eof());
     EXPECT_EQ(f.readLine(), "one");
+    // Each file, and each pass over it, is decided by its own first line end.
+    ASSERT_TRUE(f.open(write("a\nb\r\n")));
+    EXPECT_EQ(f.readLine(), "a");
+    f.rewind();
+    EXPECT_EQ(f.readLine(), "a");
+    EXPECT_EQ(f.readLine(), "b");
+    EXPECT_TRUE(f.eof());
+    ASSERT_TRUE(f.open(write("a\rb\nc\r")));
+    EXPECT_EQ(f.readLine(), "a");
+    EXPECT_EQ(f.readLine(), "b\nc");
 }
 
 TEST_F(TextFile, OpenFailsForMissingFilesAndFolders) {
