@@ -126,7 +126,13 @@ TProgramCall TFileLayer::programCall(const std::vector<std::string>& words,
     if (words.empty()) return call;
     call.program = findProgram(words[0], searchPath);
     call.arguments.reserve(words.size());
-    call.arguments.push_back(words[0]);
+    // The program's own name for itself, as a shell gives it: a bare name
+    // stays bare, and both take the found file's letter case, so that what
+    // the program shows of itself (ps, its messages) is its real name.
+    if (call.program.empty() || words[0].find_first_of("/\\") != std::string::npos)
+        call.arguments.push_back(call.program.empty() ? words[0] : call.program);
+    else
+        call.arguments.push_back(call.program.substr(call.program.rfind('/') + 1));
     for (std::size_t i = 1; i < words.size(); ++i)
         call.arguments.push_back(programArgument(words[i]));
     return call;

@@ -15,7 +15,7 @@ namespace platform {
 // A program and the arguments it is started with.
 struct TProgramCall {
     std::string program;                 // "" when no program was found
-    std::vector<std::string> arguments;  // the first as written
+    std::vector<std::string> arguments;  // the first names the program: see programCall()
 };
 
 class TFileLayer final : public TFileSystem {
@@ -48,7 +48,9 @@ public:
 
     // What a console starts for `words`, a program's name and its
     // arguments: the program findProgram() finds for the first word, and
-    // each word after it through programArgument().
+    // each word after it through programArgument(). The first argument is
+    // the found file's name for a bare name and its path for a path; the
+    // first word as written when nothing was found.
     TProgramCall programCall(const std::vector<std::string>& words, const std::string& searchPath);
 
     // The file system's calls, each path resolved first; a search resolves

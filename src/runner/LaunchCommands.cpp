@@ -7,9 +7,18 @@
 #include "platform/Process.h"
 #include "runner/Commands.h"
 
+// A program's name, its options and a web address tell letter case apart
+// here (`ls -l` is not `ls -L`): both fields keep theirs. The program and
+// the arguments that name files are still found in any letter case.
+namespace {
+std::string programField(TRunContext& run, TScriptLine& Line) {
+    return run.field(Line, TFieldForm::ExpandedOnly);
+}
+}  // namespace
+
 bool cmdRun(TRunContext& run, TScriptLine& Line) {
-    std::string PathName = run.field(Line);
-    std::string Parameters = run.field(Line);
+    std::string PathName = programField(run, Line);
+    std::string Parameters = programField(run, Line);
     run.log("Run " + platform::controlsShown(PathName) + " with " + Parameters);
     // A program is started with its parameters as arguments, a document is
     // handed to the desktop's opener; neither through a shell, neither
@@ -26,7 +35,6 @@ bool cmdRun(TRunContext& run, TScriptLine& Line) {
     if (!call.program.empty()) {
         start.program = call.program;
         start.arguments = std::move(call.arguments);
-        start.arguments[0] = start.program;
     } else if (!platform::isNetworkPath(PathName)) {
         // A network share is not opened through a local folder of its name.
         start.program = files.findProgram("xdg-open", searchPath);
@@ -38,8 +46,8 @@ bool cmdRun(TRunContext& run, TScriptLine& Line) {
 }
 
 bool cmdRundos(TRunContext& run, TScriptLine& Line) {
-    std::string App = run.field(Line);
-    std::string Parameters = run.field(Line);
+    std::string App = programField(run, Line);
+    std::string Parameters = programField(run, Line);
     run.log("Run DOS " + platform::controlsShown(App) + " with " + Parameters);
     run.startConsoleBlock(App + " " + Parameters);
     return true;

@@ -6,10 +6,12 @@
 //   NAME.args    the arguments, one per line (default: the script's path)
 //   NAME.in      standard input
 //   NAME.status  the expected exit status (default 0)
-//   NAME.env     VAR=VALUE lines added to the environment
+//   NAME.env     VAR=VALUE lines added to the environment; in a value,
+//                @WORK@ is the working folder and @PATH@ the test's own PATH
 //   NAME.err     the expected standard error
 //   NAME.files   what the working folder holds before the run, one entry a
 //                line: "dir PATH", "file PATH BYTES", "readonly PATH",
+//                "program PATH BYTES" for a file its owner may run,
 //                "fifo PATH", "link PATH TARGET", "script PATH" for a copy
 //                of the case's script, "time PATH DATE" for a modification
 //                time as touch -d reads it, or "sparse PATH SIZE BYTES" for a
@@ -166,10 +168,14 @@ void arrange(const std::string& work, const QByteArray& list, const QString& scr
         const std::string at = work + "/" + unescape(path);
         if (verb == "dir") {
             fs::create_directories(at);
-        } else if (verb == "file" || verb == "script") {
+        } else if (verb == "file" || verb == "program" || verb == "script") {
             fs::create_directories(fs::path(at).parent_path());
-            std::ofstream f(at, std::ios::binary);
-            f << (verb == "file" ? unescape(argument) : readAll(script).toStdString());
+            {
+                std::ofstream f(at, std::ios::binary);
+                f << (verb == "script" ? readAll(script).toStdString() : unescape(argument));
+            }
+            if (verb == "program")
+                fs::permissions(at, fs::perms::owner_exec, fs::perm_options::add);
         } else if (verb == "readonly") {
             fs::permissions(
                 at, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
@@ -266,7 +272,9 @@ TEST_P(ScriptCase, LogMatches) {
     }
     QProcessEnvironment env = consoleEnvironment();
     env.insert("WORK", work);
-    for (const QByteArray& line : readAll(base + ".env").split('\n')) {
+    QByteArray variables = substitute(readAll(base + ".env"), script, work);
+    variables.replace("@PATH@", qgetenv("PATH"));
+    for (const QByteArray& line : variables.split('\n')) {
         int eq = line.indexOf('=');
         if (eq > 0)
             env.insert(QString::fromUtf8(line.left(eq)), QString::fromUtf8(line.mid(eq + 1)));
@@ -912,11 +920,11 @@ TEST(ConsoleMode, StopThenAPauseThatWaitsForItsOwnAnswer) {
     ASSERT_TRUE(live->waitFor("Paused...\n"));
     ASSERT_TRUE(live->waitFor("DOS Console :>\n"));
     EXPECT_TRUE(live->stillRunningAfter(300)) << "the pause waits for its answer";
-    EXPECT_FALSE(live->out.contains("Run DOS ECHO")) << live->out.toStdString();
+    EXPECT_FALSE(live->out.contains("Run DOS echo")) << live->out.toStdString();
     live->type("\n");  // "Continue"
     EXPECT_EQ(live->finish(), 0);
     EXPECT_TRUE(
-        live->out.endsWith("Run DOS ECHO with AFTER\n<: DOS Console\n<: AFTER\n"
+        live->out.endsWith("Run DOS echo with after\n<: DOS Console\n<: after\n"
                            "DOS Console :>\nend\n"))
         << live->out.toStdString();
 }

@@ -213,6 +213,44 @@ TEST(FileLayerOnTheMachine, NetworkProgramsAreNotFound) {
         EXPECT_EQ(layer.findProgram(name, ""), "") << name;
 }
 
+// What a program is started with: its first argument is the name of the
+// file found, in that file's letter case (a bare name as a bare name, a
+// path as the path found), as a shell that found it would give it; every
+// other argument keeps its case unless it names an existing entry only in
+// another one.
+TEST(FileLayerOnTheMachine, AProgramCallNamesTheFileFound) {
+    PosixBackend backend;
+    platform::TFileLayer layer(backend.fs());
+    const std::string root = backend.root();
+    ASSERT_EQ(::mkdir((root + "/Bin").c_str(), 0755), 0);
+    backend.writeFile(root + "/Bin/Tool", "#!/bin/sh\n");
+    ASSERT_EQ(::chmod((root + "/Bin/Tool").c_str(), 0755), 0);
+    for (const char* name : {"a.txt", "A.TXT", "Mixed.Txt"})
+        backend.writeFile(root + "/" + name, name);
+    int error = 0;
+    ASSERT_TRUE(layer.setCurrentFolder(root, error));
+    struct {
+        Names words;
+        std::string program;
+        Names arguments;
+    } cases[] = {
+        {{"TOOL", "-lR"}, root + "/Bin/Tool", {"Tool", "-lR"}},
+        {{"tool"}, root + "/Bin/Tool", {"Tool"}},
+        {{"bin\\TOOL"}, "Bin/Tool", {"Bin/Tool"}},
+        {{root + "/BIN/tool"}, root + "/Bin/Tool", {root + "/Bin/Tool"}},
+        {{"Tool", "a.txt", "A.txt", "mixed.txt", "Mixed.Txt", "Other.Txt"},
+         root + "/Bin/Tool",
+         {"Tool", "a.txt", "A.TXT", "Mixed.Txt", "Mixed.Txt", "Other.Txt"}},
+        {{"No-Such", "Arg"}, "", {"No-Such", "Arg"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.words.front());
+        const platform::TProgramCall call = layer.programCall(c.words, root + "/Bin");
+        EXPECT_EQ(call.program, c.program);
+        EXPECT_EQ(call.arguments, c.arguments);
+    }
+}
+
 // Paths the machine refuses: the resolver stops at them and gives the rest
 // as written, quickly, and the call then fails on the machine's own terms.
 TEST(FileLayerOnTheMachine, OddPathsFailWithoutHanging) {

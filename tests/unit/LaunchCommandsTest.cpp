@@ -46,12 +46,12 @@ protected:
 };
 
 TEST_F(LaunchCommands, ABlockOpensWaitsAndClosesWithTheProgramsLines) {
-    EXPECT_EQ(run("RUNDOS;echo;one two;"), (Lines{"Run DOS ECHO with ONE TWO", "<: DOS Console"}));
+    EXPECT_EQ(run("RUNDOS;echo;one two;"), (Lines{"Run DOS echo with one two", "<: DOS Console"}));
     EXPECT_TRUE(scriptRun->state().Waiting);
     EXPECT_EQ(scriptRun->activity(), TScriptRun::TActivity::RunningConsoleProgram);
     ASSERT_TRUE(waitFor("DOS Console :>"));
     Lines all = logLines();
-    EXPECT_EQ(Lines(all.end() - 2, all.end()), (Lines{"<: ONE TWO", "DOS Console :>"}));
+    EXPECT_EQ(Lines(all.end() - 2, all.end()), (Lines{"<: one two", "DOS Console :>"}));
     EXPECT_FALSE(scriptRun->state().Waiting);
     EXPECT_EQ(scriptRun->offer(), TClickOffer::Stop) << "kept until it is clicked";
 }
@@ -72,7 +72,7 @@ TEST_F(LaunchCommands, ARundosRightAfterStopWaitsForTheStoppedProgramAndRuns) {
     clickStop();
     run("RUNDOS;echo;after;");
     ASSERT_TRUE(waitFor("DOS Console :>", 2));
-    EXPECT_EQ(count("<: AFTER"), 1u) << "not skipped without a word";
+    EXPECT_EQ(count("<: after"), 1u) << "not skipped without a word";
     EXPECT_FALSE(scriptRun->state().Waiting);
 }
 
@@ -81,7 +81,7 @@ TEST_F(LaunchCommands, ARestartStopsTheProgramOfTheRunBefore) {
     scriptRun->runNow();  // the script is missing: the new run halts at once
     ASSERT_TRUE(waitFor("DOS Console :>")) << "stopped without a click";
     run("RUNDOS;echo;new run;");
-    ASSERT_TRUE(waitFor("<: NEW RUN"));
+    ASSERT_TRUE(waitFor("<: new run"));
 }
 
 TEST_F(LaunchCommands, ANormalEndWaitsForTheStoppedProgramsClosingLine) {
@@ -149,10 +149,10 @@ TEST_F(LaunchCommands, NetworkProgramsAreNotStarted) {
     EXPECT_EQ(handed(), (Lines{folder + "/doc\n"}));
 
     // The program's field names a path, its control bytes show as "?"; the
-    // parameters are the program's own and stay as they are.
-    EXPECT_EQ(run("RUN;" + folder + "/doc\x01;a\tb;").front(),
-              "Run " + upstr(folder) + "/DOC? with A\tB");
-    EXPECT_EQ(run("RUNDOS;no\x7fsuch;a\tb;").front(), "Run DOS NO?SUCH with A\tB");
+    // parameters are the program's own and stay as they are. Both keep
+    // their letter case.
+    EXPECT_EQ(run("RUN;" + folder + "/Doc\x01;a\tB;").front(), "Run " + folder + "/Doc? with a\tB");
+    EXPECT_EQ(run("RUNDOS;No\x7fsuch;a\tB;").front(), "Run DOS No?such with a\tB");
 }
 
 // The run's variables are what its programs get: a SET reaches RUNDOS and

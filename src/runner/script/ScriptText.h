@@ -30,7 +30,7 @@ std::string cutField(std::string& rest);
 // How a command reads a field.
 enum class TFieldForm {
     UpcasedExpanded,  // upper-cased, then expanded: names, paths, numbers
-    ExpandedOnly,     // expanded, letter case kept: text to say or write
+    ExpandedOnly,     // expanded, letter case kept: text to say or write, programs
     UpcasedOnly,      // upper-cased, not expanded: names compared as written
 };
 // Cuts the next field off `rest` and reads it in `form`.
