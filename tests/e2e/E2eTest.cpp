@@ -1495,6 +1495,8 @@ TEST(Faults, ACopyFromAFolderBeyondPathMaxIsReported) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // The windows started here draw with the tests' fonts only.
+    qputenv("FONTCONFIG_FILE", PIMBREL_TEST_FONTCONFIG);
     QCoreApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
