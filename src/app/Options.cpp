@@ -34,6 +34,8 @@ TOptions parseOptions(const std::vector<std::string>& argv) {
             optionsEnded = true;
         } else if (a == "--console") {
             o.console = true;
+        } else if (a == "--script-folder") {
+            o.scriptFolder = true;
         } else if (a == "-h" || a == "--help") {
             o.help = true;
         } else if (a == "--version") {
@@ -59,13 +61,16 @@ TOptions parseOptions(const std::vector<std::string>& argv) {
 }
 
 const char* usageText() {
-    return "Usage: pimbrel [--console] [--color=auto|always|never] [--log FILE] [--] "
-           "[SCRIPT | /?]\n"
+    return "Usage: pimbrel [--console] [--color=auto|always|never] [--log FILE] "
+           "[--script-folder] [--] [SCRIPT | /?]\n"
            "Runs a Pimbrel script (.pmb) line by line and shows every step in a log.\n"
            "\n"
            "  --console      run in the terminal even when a display is available\n"
            "  --color=WHEN   colour the log lines in the terminal: auto (default), always, never\n"
            "  --log FILE     append every log line to FILE as well\n"
+           "  --script-folder\n"
+           "                 run in the script's folder (as the desktop starts scripts); without\n"
+           "                 it the current folder stays the one Pimbrel was started in\n"
            "  -h, --help     show this text\n"
            "  --version      show the version\n"
            "  /?             list the script commands\n";

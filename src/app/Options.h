@@ -1,5 +1,6 @@
 // The program's options:
-//   pimbrel [--console] [--color=auto|always|never] [--log FILE] [--] [SCRIPT | /?]
+//   pimbrel [--console] [--color=auto|always|never] [--log FILE] [--script-folder] [--]
+//           [SCRIPT | /?]
 #pragma once
 
 #include <string>
@@ -10,7 +11,11 @@ enum class TColorChoice { Auto, Always, Never };
 struct TOptions {
     bool console = false;
     TColorChoice color = TColorChoice::Auto;
-    std::string logFile;            // empty: no log file
+    std::string logFile;  // empty: no log file
+    // The script's folder becomes the current folder before the first run,
+    // as a file manager opens a document; without it the current folder
+    // stays the one the program was started in.
+    bool scriptFolder = false;
     std::vector<std::string> args;  // what is not an option; args[0] is the script
     bool help = false;
     bool version = false;

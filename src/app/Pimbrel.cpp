@@ -106,6 +106,7 @@ int main(int argc, char** argv) {
     platform::TPosixFileSystem disk;
     platform::TFileLayer files(disk);
     TScriptRun run(commandLine, {*dialogs, environment, platform::systemClock(), files});
+    if (options.scriptFolder) run.runInScriptFolder();
     TForm1 window(run);
     if (qtDialogs) qtDialogs->setParent(&window);
     QObject::connect(&run, &TScriptRun::ended, &app, [&app](int code) {

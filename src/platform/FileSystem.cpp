@@ -21,20 +21,6 @@ int dotRank(std::string_view name) {
     return 2;
 }
 
-constexpr int kFirstYear = 1980;             // year 0 of the packed date
-constexpr int kLastYear = kFirstYear + 127;  // the year takes 7 bits
-
-std::uint32_t pack(int year, int month, int day, int hour, int minute, int second) {
-    std::uint32_t date =
-        (std::uint32_t(year - kFirstYear) << 9) | (std::uint32_t(month) << 5) | std::uint32_t(day);
-    std::uint32_t clock =
-        (std::uint32_t(hour) << 11) | (std::uint32_t(minute) << 5) | std::uint32_t(second / 2);
-    return (date << 16) | clock;
-}
-
-const std::uint32_t kEarliest = pack(kFirstYear, 1, 1, 0, 0, 0);
-const std::uint32_t kLatest = pack(kLastYear, 12, 31, 23, 59, 59);
-
 }  // namespace
 
 bool maskMatches(std::string_view mask, std::string_view name) {
@@ -110,21 +96,6 @@ std::string entryName(std::string_view path) {
     std::size_t start = path.find_last_of('/', end);
     start = (start == std::string_view::npos) ? 0 : start + 1;
     return std::string(path.substr(start, end + 1 - start));
-}
-
-std::uint32_t packTime(const std::tm& local) {
-    int year = local.tm_year + 1900;
-    if (year < kFirstYear) return kEarliest;
-    if (year > kLastYear) return kLatest;
-    // A leap second (60) would carry into the minutes field.
-    int second = std::min(local.tm_sec, 59);
-    return pack(year, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, second);
-}
-
-std::uint32_t packLocalTime(std::time_t t) {
-    std::tm local{};
-    if (!::localtime_r(&t, &local)) return t < 0 ? kEarliest : kLatest;
-    return packTime(local);
 }
 
 }  // namespace platform

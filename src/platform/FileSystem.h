@@ -1,10 +1,9 @@
 // The narrow file-system surface that the file commands and the copy engine
-// use, with the search rules (masks, order, packed times) every implementation
+// use, with the search rules (masks, order, time steps) every implementation
 // shares.
 #pragma once
 
 #include <cstdint>
-#include <ctime>
 #include <functional>
 #include <memory>
 #include <string>
@@ -24,9 +23,9 @@ struct TFileInfo {
     // Neither a regular file nor a folder: fifo, socket, device, dangling link.
     bool system = false;
     bool readOnly = false;  // no write permission for the owner
-    // Modification time in local time, packed as the old platform's file
-    // search does (see packTime).
-    std::uint32_t time = 0;
+    // Modification time: whole seconds since the epoch (UTC), rounded down;
+    // compared by sameTimeStep.
+    std::int64_t time = 0;
     std::uint64_t size = 0;  // full size, never cut to 32 bits; 0 for folders and system entries
     // Not 0 (searchKeepingFailures only): the entry is there but describing
     // it failed with this errno value; only its name, and so `hidden`, is
@@ -170,14 +169,19 @@ bool isHiddenName(std::string_view name);
 // "/" for "/".
 std::string entryName(std::string_view path);
 
-// Packs a broken-down time: the date in the high 16 bits (bits 9-15 year
-// minus 1980, 5-8 month, 0-4 day), the time of day in the low 16 (11-15
-// hours, 5-10 minutes, 0-4 seconds / 2, so odd seconds round down). The
-// format holds 1980 to 2107 only: earlier times become 1980-01-01 00:00:00,
-// later ones 2107-12-31 23:59:58, so they still compare in the right order.
-std::uint32_t packTime(const std::tm& local);
+// The two-second step a modification time falls into: its seconds since the
+// epoch (UTC) halved and rounded down, before 1970 too (-1 is in the step of
+// -2, not of 0). The old platform's packed times had the same resolution,
+// but in local time (where a summer time ends, two times an hour apart
+// packed alike) and only from 1980 to 2107 (times outside were clamped and
+// so equal).
+constexpr std::int64_t timeStep(std::int64_t seconds) {
+    return seconds / 2 - (seconds % 2 < 0 ? 1 : 0);
+}
 
-// Packs `t` taken as local time (localtime_r, so TZ counts).
-std::uint32_t packLocalTime(std::time_t t);
+// Whether two modification times count as equal: the same two-second step.
+constexpr bool sameTimeStep(std::int64_t a, std::int64_t b) {
+    return timeStep(a) == timeStep(b);
+}
 
 }  // namespace platform

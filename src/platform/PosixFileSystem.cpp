@@ -29,7 +29,7 @@ void describe(const struct stat& st, std::string name, TFileInfo& info) {
     info.system = !info.folder && !S_ISREG(st.st_mode);
     info.hidden = isHiddenName(info.name);
     info.readOnly = (st.st_mode & S_IWUSR) == 0;
-    info.time = packLocalTime(st.st_mtim.tv_sec);
+    info.time = std::int64_t(st.st_mtim.tv_sec);
     info.size = S_ISREG(st.st_mode) ? std::uint64_t(st.st_size) : 0;
 }
 

@@ -156,7 +156,9 @@ bool copyfiles(TRunContext& run, TScriptLine& Line, bool force) {
         }
         if (const TFileInfo* equal = targetFolder.equalFile(N)) {
             run.log("Found equal " + from + "/" + n);
-            if (!force && equal->time == file.time && equal->size == file.size) continue;
+            if (!force && platform::sameTimeStep(equal->time, file.time) &&
+                equal->size == file.size)
+                continue;
             run.log("Update " + from + "/" + n + " in " + to);
         } else {
             run.log("New " + from + "/" + n + " in " + to + "/");

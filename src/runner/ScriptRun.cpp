@@ -6,6 +6,7 @@
 #include <QMetaObject>
 #include <utility>
 
+#include "platform/Ascii.h"
 #include "platform/Dialogs.h"
 #include "platform/Errors.h"
 #include "platform/FileLayer.h"
@@ -99,6 +100,7 @@ void TScriptRun::start() {
         state_.Waiting = false;
         return;
     }
+    if (!enterScriptFolder()) return;
     // The file named at the start, wherever GOTODIR has gone since; its
     // letter case is looked up again, as the file may be new.
     if (!state_.ScriptFile.open(services_.files.resolve(scriptPath_))) {
@@ -116,6 +118,24 @@ void TScriptRun::start() {
     state_.Ready = true;
     state_.Finished = false;
     state_.Waiting = false;
+}
+
+bool TScriptRun::enterScriptFolder() {
+    if (!enterScriptFolder_) return true;
+    // Once only: GOTODIR's folder holds for the runs after the first, as it
+    // does without the option. A script asked to run in its folder never
+    // runs anywhere else, so a failure halts this run and the next tries
+    // again.
+    const std::string folder = platform::folderPart(scriptPath_);
+    int error = 0;
+    if (!services_.files.setCurrentFolder(folder, error)) {
+        log("ERROR: Can not enter the script's folder " + platform::controlsShown(folder) + ": " +
+            platform::systemMessage(error));
+        haltRun();
+        return false;
+    }
+    enterScriptFolder_ = false;
+    return true;
 }
 
 std::string TScriptRun::defaultScript() const {

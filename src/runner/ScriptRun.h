@@ -50,6 +50,9 @@ public:
     // The first start, once the user can see the log: nothing when it has
     // started before or a repeat is waiting.
     void start();
+    // The script's folder is made the current folder before the first run
+    // reads its first line; a run that cannot enter it says so and halts.
+    void runInScriptFolder() { enterScriptFolder_ = true; }
     // "Run now": the script again from its first line.
     void runNow();
     // The user clicked what the action button offers.
@@ -113,6 +116,13 @@ private:
     void pumpTick();
     void beginRun();
     std::string defaultScript() const;
+<<<<<<< HEAD
+=======
+    bool enterScriptFolder();
+    // Tells the user once per run that the script's lines end in LF alone.
+    void noteLfLineEnds();
+    void noteLfLineEndsAtStart();
+>>>>>>> i19-desktop
 
     platform::TCommandLine commandLine_;
     TRunnerServices services_;
@@ -128,6 +138,7 @@ private:
     bool halted_ = false;
     bool runNowHeld_ = false;
     bool runNowWaiting_ = false;
+    bool enterScriptFolder_ = false;  // until it has been entered once
     std::unique_ptr<platform::TTimer> pumpTimer_;
     std::unique_ptr<platform::TTimer> repeatTimer_;
     // Last, so that it goes first: its program's last calls reach a whole run.

@@ -13,7 +13,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (eq != std::string::npos && eq > 0) env.set(line.substr(0, eq), line.substr(eq + 1));
     }
     const std::string text = in.rest();
-    (void)expand(text, env);
-    (void)expand(upstr(text), env);
+    // A text that grows would spend each run on the last of 16 MiB; the
+    // bound is the same check at any size.
+    constexpr std::size_t kBound = 64 * 1024;
+    (void)expand(text, env, kBound);
+    (void)expand(upstr(text), env, kBound);
     return 0;
 }

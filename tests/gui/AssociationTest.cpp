@@ -73,7 +73,11 @@ TEST_F(Association, TheDesktopOpensScriptsWithTheProgram) {
     EXPECT_TRUE(dialogs.errorsShown().empty());
     const std::string entry = slurp(data + "/applications/korvessa-pimbrel.desktop");
     EXPECT_NE(entry.find("Name=Korvessa Pimbrel\n"), std::string::npos);
-    EXPECT_NE(entry.find("Exec=\"/opt/My Programs/pimbrel\" %f\n"), std::string::npos) << entry;
+    // The desktop runs a script in its own folder, as file managers open
+    // documents.
+    EXPECT_NE(entry.find("Exec=\"/opt/My Programs/pimbrel\" --script-folder %f\n"),
+              std::string::npos)
+        << entry;
     EXPECT_NE(entry.find("MimeType=application/x-korvessa-pimbrel;\n"), std::string::npos);
     EXPECT_NE(slurp(data + "/mime/packages/korvessa-pimbrel.xml").find("<comment>Korvessa Pimbrel"),
               std::string::npos);

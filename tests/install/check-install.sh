@@ -32,8 +32,8 @@ for f in "${expected[@]}"; do
   [ -s "$root/$f" ] || { echo "missing: $f"; exit 1; }
 done
 [ -x "$root/bin/pimbrel" ] || { echo "bin/pimbrel is not executable"; exit 1; }
-grep -qx 'Exec="/usr/bin/pimbrel" %f' "$root/share/applications/korvessa-pimbrel.desktop" \
-  || { echo "the Exec line does not name the installed program"; exit 1; }
+grep -qx 'Exec="/usr/bin/pimbrel" --script-folder %f' "$root/share/applications/korvessa-pimbrel.desktop" \
+  || { echo "the Exec line does not name the installed program and its option"; exit 1; }
 if command -v desktop-file-validate >/dev/null; then
   desktop-file-validate "$root/share/applications/korvessa-pimbrel.desktop"
 fi

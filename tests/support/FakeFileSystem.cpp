@@ -2,7 +2,6 @@
 #include "FakeFileSystem.h"
 
 #include <cerrno>
-#include <ctime>
 
 using platform::TFileInfo;
 
@@ -26,15 +25,9 @@ std::string joinPath(const std::vector<std::string>& names) {
     return out.empty() ? "/" : out;
 }
 
-// A fixed start, so that nothing a test sees depends on the clock.
-std::uint32_t startTime() {
-    std::tm t{};
-    t.tm_year = 2000 - 1900;
-    t.tm_mon = 0;
-    t.tm_mday = 1;
-    t.tm_hour = 12;
-    return platform::packTime(t);
-}
+// A fixed start, so that nothing a test sees depends on the clock:
+// 2000-01-01 12:00:00 UTC.
+constexpr std::int64_t kStartTime = 946728000;
 
 }  // namespace
 
@@ -44,7 +37,7 @@ struct FakeFileSystem::Node {
     std::string bytes;
     std::uint64_t hole = 0;  // zero bytes behind `bytes` that are counted but not kept
     bool readOnly = false;
-    std::uint32_t time = 0;
+    std::int64_t time = 0;   // seconds since the epoch, UTC
     Node* parent = nullptr;  // null for the root only
     std::map<std::string, std::unique_ptr<Node>> children;
 };
@@ -58,7 +51,7 @@ struct FakeFileSystem::Place {
     bool dotted = true;  // the last part is ".", ".." or the root: never added or erased
 };
 
-FakeFileSystem::FakeFileSystem() : root_(std::make_unique<Node>()), now_(startTime()) {
+FakeFileSystem::FakeFileSystem() : root_(std::make_unique<Node>()), now_(kStartTime) {
     root_->kind = Node::Kind::folder;
     root_->time = now_;
 }
@@ -533,10 +526,10 @@ bool FakeFileSystem::setReadOnly(const std::string& path, bool readOnly) {
     return true;
 }
 
-bool FakeFileSystem::setTime(const std::string& path, std::uint32_t packedTime) {
+bool FakeFileSystem::setTime(const std::string& path, std::int64_t seconds) {
     Node* node = find(path);
     if (!node) return false;
-    node->time = packedTime;
+    node->time = seconds;
     return true;
 }
 

@@ -65,13 +65,14 @@ public:
     bool addFolder(const std::string& path);
     bool addSystemEntry(const std::string& path);
     bool setReadOnly(const std::string& path, bool readOnly);
-    bool setTime(const std::string& path, std::uint32_t packedTime);
-    bool setSize(const std::string& path, std::uint64_t size);  // grows with zeros, or cuts
+    bool setTime(const std::string& path, std::int64_t seconds);  // since the epoch, UTC
+    bool setSize(const std::string& path, std::uint64_t size);    // grows with zeros, or cuts
     // The bytes of a file; nullopt for anything else, or a file grown past
     // its kept bytes.
     std::optional<std::string> contents(const std::string& path) const;
-    // The packed time given to whatever is made or changed from now on.
-    void setNow(std::uint32_t packedTime) { now_ = packedTime; }
+    // The time (seconds since the epoch, UTC) given to whatever is made or
+    // changed from now on.
+    void setNow(std::int64_t seconds) { now_ = seconds; }
 
     // --- Failures: a failing call changes nothing and records nothing.
     // The next call of `op` fails with `error`.
@@ -111,7 +112,7 @@ private:
     std::unique_ptr<Node> root_;
     std::string current_ = "/";
     bool currentGone_ = false;  // current_ was removed: relative paths lead nowhere
-    std::uint32_t now_;
+    std::int64_t now_;
     std::map<Op, int> next_;
     std::map<std::string, int> at_;
     std::vector<std::string> made_;

@@ -130,7 +130,7 @@ public:
         ASSERT_TRUE(fake.setReadOnly(path, readOnly));
     }
     void setTime(const std::string& path, std::time_t seconds, long) {
-        ASSERT_TRUE(fake.setTime(path, platform::packLocalTime(seconds)));
+        ASSERT_TRUE(fake.setTime(path, seconds));
     }
     bool grow(const std::string& path, std::uint64_t size) { return fake.setSize(path, size); }
     void makeSystemEntry(const std::string& path) { ASSERT_TRUE(fake.addSystemEntry(path)); }

@@ -22,20 +22,27 @@ protected:
 
 constexpr std::uint64_t kGiB = 1ull << 30;
 
-TEST_F(CopyCommands, CopiesWhenPackedTimeOrFullSizeDiffersOrWhenForced) {
+// Times in seconds since the epoch (UTC); equal within one two-second step.
+TEST_F(CopyCommands, CopiesWhenTheTimeStepOrFullSizeDiffersOrWhenForced) {
+    constexpr std::int64_t t = 1704110400;  // 2024-01-01 12:00:00
     struct {
         const char* name;
         const char* command;
         std::uint64_t sourceSize, targetSize;
-        std::uint32_t sourceTime, targetTime;
+        std::int64_t sourceTime, targetTime;
         bool updated;
     } cases[] = {
-        {"equal", "COPYNEW", 10, 10, 0x58210000, 0x58210000, false},
-        {"equal, forced", "COPY", 10, 10, 0x58210000, 0x58210000, true},
-        {"target newer", "COPYNEW", 10, 10, 0x58210000, 0x58220000, true},
-        {"target older", "COPYNEW", 10, 10, 0x58220000, 0x58210000, true},
-        {"4 GiB more", "COPYNEW", 4 * kGiB + 3, 3, 0x58210000, 0x58210000, true},
-        {"5 GiB against 1 GiB", "COPYNEW", 5 * kGiB, kGiB, 0x58210000, 0x58210000, true},
+        {"equal", "COPYNEW", 10, 10, t, t, false},
+        {"equal, forced", "COPY", 10, 10, t, t, true},
+        {"target newer", "COPYNEW", 10, 10, t, t + 86400, true},
+        {"target older", "COPYNEW", 10, 10, t + 86400, t, true},
+        {"one step", "COPYNEW", 10, 10, t, t + 1, false},
+        {"across a step's end", "COPYNEW", 10, 10, t + 1, t + 2, true},
+        {"one step before 1970", "COPYNEW", 10, 10, -2, -1, false},
+        {"across 1970", "COPYNEW", 10, 10, -1, 0, true},
+        {"1975 against 1979", "COPYNEW", 10, 10, 170856000, 297086400, true},
+        {"4 GiB more", "COPYNEW", 4 * kGiB + 3, 3, t, t, true},
+        {"5 GiB against 1 GiB", "COPYNEW", 5 * kGiB, kGiB, t, t, true},
     };
     int n = 0;
     for (const auto& c : cases) {
@@ -100,7 +107,7 @@ TEST_F(CopyCommands, FromAndToTheSameFolderRewriteNothing) {
     ASSERT_TRUE(files.addFile("/w/same/a", "a"));
     ASSERT_TRUE(files.addFile("/w/same/b", "b"));
     ASSERT_TRUE(files.addFolder("/w/same/sub"));
-    ASSERT_TRUE(files.setTime("/w/same/b", 0x58210000));
+    ASSERT_TRUE(files.setTime("/w/same/b", 1704110400));
     ASSERT_TRUE(files.addFolder("/w/sub"));
     for (const char* line :
          {"COPY;/w/same;/w/same;*.*;", "COPY;/w/same;.;*;", "COPYNEW;/w/same;..\\SAME\\;*.*;",

@@ -19,6 +19,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <limits>
 #include <optional>
 #include <sstream>
 
@@ -33,10 +34,12 @@ using platform::TFileInfo;
 using Names = std::vector<std::string>;
 
 constexpr std::time_t k2021_03_04_050607 = 1614834367;  // UTC
-constexpr std::uint32_t kPacked2021_03_04_050607 = 0x526428C3;
+// 2021-10-31 00:30:00 UTC, 02:30 summer time in Berlin; an hour later it is
+// 02:30 again, in winter time.
+constexpr std::time_t kBerlinFoldEarly = 1635640200;
 constexpr std::uint64_t kFiveGiB = 5ull << 30;
 
-// TZ for as long as it lives: packed times are local times.
+// TZ for as long as it lives: what depends on local time would show it.
 class TZone {
 public:
     explicit TZone(const char* zone) {
@@ -57,17 +60,6 @@ public:
 private:
     std::optional<std::string> old_;
 };
-
-std::tm brokenDown(int year, int month, int day, int hour, int minute, int second) {
-    std::tm t{};
-    t.tm_year = year - 1900;
-    t.tm_mon = month - 1;
-    t.tm_mday = day;
-    t.tm_hour = hour;
-    t.tm_min = minute;
-    t.tm_sec = second;
-    return t;
-}
 
 // --- The shared rules -------------------------------------------------------
 
@@ -133,30 +125,35 @@ TEST(SearchOrder, DotsFirstThenBytesWithLettersFolded) {
                              "ab", "B",  "b", "Z",  "z",       "[", "_", "`",  "{",  "\xe9"}));
 }
 
-TEST(PackedTime, PacksTheDateHighAndTheTimeLow) {
+TEST(TimeStep, TwoTimesAreEqualInTheSameTwoSecondStepOfUtc) {
+    constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
+    constexpr std::int64_t kMin = std::numeric_limits<std::int64_t>::min();
     struct {
-        std::tm time;
-        std::uint32_t packed;
+        const char* name;
+        std::int64_t a, b;
+        bool equal;
     } cases[] = {
-        {brokenDown(1980, 1, 1, 0, 0, 0), 0x00210000},
-        {brokenDown(2021, 3, 4, 5, 6, 7), kPacked2021_03_04_050607},  // odd second rounds down
-        {brokenDown(2107, 12, 31, 23, 59, 59), 0xFF9FBF7D},
-        {brokenDown(1979, 12, 31, 23, 59, 59), 0x00210000},  // before the format: its first
-        {brokenDown(1900, 6, 1, 0, 0, 0), 0x00210000},
-        {brokenDown(2108, 1, 1, 0, 0, 0), 0xFF9FBF7D},       // after it: its last
-        {brokenDown(2016, 12, 31, 23, 59, 60), 0x499FBF7D},  // a leap second stays in its minute
+        {"one step", k2021_03_04_050607 - 1, k2021_03_04_050607, true},
+        {"across a step's end", k2021_03_04_050607, k2021_03_04_050607 + 1, false},
+        {"the epoch's step", 0, 1, true},
+        {"across the epoch", -1, 0, false},  // rounded down, not toward zero
+        {"the step before the epoch", -2, -1, true},
+        {"across a step before the epoch", -3, -2, false},
+        // Where summer time ends in Berlin, 02:30 comes twice: an hour apart.
+        {"the hour that comes twice", kBerlinFoldEarly, kBerlinFoldEarly + 3600, false},
+        {"1975 against 1979", 170856000, 297086400, false},  // 1 June, noon UTC
+        {"2110 against 2120", 4432824000, 4748443200, false},
+        {"the last steps", kMax - 1, kMax, true},
+        {"the first steps", kMin, kMin + 1, true},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(platform::packTime(c.time), c.packed) << std::asctime(&c.time);
-}
-
-TEST(PackedTime, FollowsTheLocalZone) {
-    {
-        TZone utc("UTC0");
-        EXPECT_EQ(platform::packLocalTime(k2021_03_04_050607), kPacked2021_03_04_050607);
+    for (const auto& c : cases) {
+        EXPECT_EQ(platform::sameTimeStep(c.a, c.b), c.equal) << c.name;
+        EXPECT_EQ(platform::sameTimeStep(c.b, c.a), c.equal) << c.name;
     }
-    TZone twoAhead("XXX-2");  // POSIX spelling: two hours east, no summer time
-    EXPECT_EQ(platform::packLocalTime(k2021_03_04_050607), 0x526438C3u);
+    EXPECT_EQ(platform::timeStep(-1), -1);
+    EXPECT_EQ(platform::timeStep(-3), -2);
+    EXPECT_EQ(platform::timeStep(3), 1);
+    EXPECT_EQ(platform::timeStep(kMin), kMin / 2);
 }
 
 TEST(EntryName, IsTheLastPartOfThePath) {
@@ -359,14 +356,28 @@ TYPED_TEST(FileSystemContract, StatTellsMissingFromAFileOnTheWay) {
     EXPECT_EQ(this->info(this->at("sub/../file")).name, "file");
 }
 
-TYPED_TEST(FileSystemContract, TimeIsTheModificationTimePacked) {
-    TZone utc("UTC0");
-    this->backend.writeFile(this->at("dated"), "x");
-    this->backend.setTime(this->at("dated"), k2021_03_04_050607, 500'000'000);
-    EXPECT_EQ(this->info(this->at("dated")).time, kPacked2021_03_04_050607);
-    auto found = this->entries(this->backend.root(), "dated");
-    ASSERT_EQ(found.size(), 1u);
-    EXPECT_EQ(found[0].time, kPacked2021_03_04_050607);
+// Whole seconds since the epoch, whatever the local zone: the two 02:30 of
+// the night summer time ends stay an hour apart.
+TYPED_TEST(FileSystemContract, TimeIsTheModificationTimeInUtcSeconds) {
+    TZone berlin("Europe/Berlin");
+    struct {
+        const char* name;
+        std::time_t seconds;
+        long nanoseconds;
+    } cases[] = {
+        {"dated", k2021_03_04_050607, 500'000'000},  // the fraction is dropped
+        {"summer", kBerlinFoldEarly, 0},
+        {"winter", kBerlinFoldEarly + 3600, 0},
+        {"before1970", -3, 0},
+    };
+    for (const auto& c : cases) {
+        this->backend.writeFile(this->at(c.name), "x");
+        this->backend.setTime(this->at(c.name), c.seconds, c.nanoseconds);
+        EXPECT_EQ(this->info(this->at(c.name)).time, c.seconds) << c.name;
+        auto found = this->entries(this->backend.root(), c.name);
+        ASSERT_EQ(found.size(), 1u);
+        EXPECT_EQ(found[0].time, c.seconds) << c.name;
+    }
 }
 
 TYPED_TEST(FileSystemContract, SizesAbove4GiBAreWhole) {
@@ -502,7 +513,6 @@ TYPED_TEST(FileSystemContract, ARemovedCurrentFolderIsNoLongerThere) {
 }
 
 TYPED_TEST(FileSystemContract, CopyKeepsBytesTimeAndPermission) {
-    TZone utc("UTC0");
     auto& b = this->backend;
     // Past 128 KiB, with every byte value, so that a copy in chunks shows.
     std::string bytes;
@@ -515,7 +525,7 @@ TYPED_TEST(FileSystemContract, CopyKeepsBytesTimeAndPermission) {
     ASSERT_EQ(this->copyFile(this->at("source"), this->at("copy")), 0);
     EXPECT_EQ(b.contents(this->at("copy")), bytes);
     TFileInfo copy = this->info(this->at("copy"));
-    EXPECT_EQ(copy.time, kPacked2021_03_04_050607);
+    EXPECT_EQ(copy.time, k2021_03_04_050607);
     EXPECT_EQ(copy.size, bytes.size());
     EXPECT_FALSE(copy.readOnly);
 
@@ -571,10 +581,9 @@ TYPED_TEST(FileSystemContract, FailedCopyLeavesTheOldTargetAndNoTemporaryFile) {
 }
 
 TYPED_TEST(FileSystemContract, ASourceChangedWhileItIsCopiedIsCopiedAgainOrNotAtAll) {
-    TZone utc("UTC0");
     auto& b = this->backend;
     const std::string source = this->at("source"), target = this->at("target");
-    // Each change but growing keeps what a look at the size and the packed
+    // Each change but growing keeps what a look at the size and the
     // time would see: the same size, the same two-second step. Change n
     // writes bytes of its own, so that no two look alike.
     auto sameSize = [&](int n) { b.writeFile(source, "new byte" + std::to_string(n % 10)); };
@@ -856,7 +865,7 @@ TEST(FakeFileSystem, AFailingPathFailsEveryCallUntilCleared) {
 
 TEST(FakeFileSystem, StampsChangesWithItsOwnClock) {
     FakeFileSystem fake;
-    const std::uint32_t later = platform::packTime(brokenDown(2030, 6, 7, 8, 9, 10));
+    const std::int64_t later = 1907050150;  // 2030-06-07 08:09:10 UTC
     ASSERT_TRUE(fake.addFile("/w/file", "x"));
     fake.setNow(later);
     int error = 0;

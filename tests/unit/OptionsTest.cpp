@@ -26,13 +26,24 @@ TEST(Options, ArgumentsAndOptions) {
     EXPECT_EQ(parse({"--color", "never"}).color, TColorChoice::Never);
     EXPECT_EQ(parse({}).color, TColorChoice::Auto);
     EXPECT_TRUE(parse({}).args.empty());
+    // The desktop's option: the script runs in its own folder.
+    EXPECT_TRUE(parse({"--script-folder", "job.pmb"}).scriptFolder);
+    EXPECT_EQ(parse({"--script-folder", "job.pmb"}).args, (std::vector<std::string>{"job.pmb"}));
+    EXPECT_FALSE(parse({"job.pmb"}).scriptFolder);
+    EXPECT_FALSE(parse({"--", "--script-folder"}).scriptFolder);
+    EXPECT_NE(std::string(usageText()).find("--script-folder"), std::string::npos);
     // Bytes that are not text stay as they are.
     EXPECT_EQ(parse({"\xff.pmb"}).args, (std::vector<std::string>{"\xff.pmb"}));
 }
 
 TEST(Options, WrongCommandLines) {
-    for (const auto& args : std::vector<std::vector<std::string>>{
-             {"--colour"}, {"-x"}, {"--color=red"}, {"--color"}, {"--log"}, {"--log="}}) {
+    for (const auto& args : std::vector<std::vector<std::string>>{{"--colour"},
+                                                                  {"-x"},
+                                                                  {"--color=red"},
+                                                                  {"--color"},
+                                                                  {"--log"},
+                                                                  {"--log="},
+                                                                  {"--script-folder=yes"}}) {
         EXPECT_FALSE(parse(args).error.empty()) << args[0];
     }
 }

@@ -105,6 +105,35 @@ TEST_F(Expand, EveryReferenceOfAFiniteExpansionIsExpanded) {
     EXPECT_EQ(expand(text), want);
 }
 
+// Long finite expansions give their whole result, however many of their
+// steps bring in a value that holds "%".
+TEST_F(Expand, LongFiniteExpansionsAreExpandedWhole) {
+    // Each of V1 to V18 refers twice to the next one: V1 is 2^18 times V19.
+    for (int i = 1; i < 19; ++i) {
+        const std::string next = "%V" + std::to_string(i + 1) + "%";
+        env.set("V" + std::to_string(i), next + next);
+    }
+    env.set("V19", "X");
+    std::string many, distinct;
+    for (int i = 0; i < 140000; ++i) many += "%R%";
+    for (int i = 0; i < 20000; ++i) distinct += "%NO_SUCH_" + std::to_string(i) + "%%R%";
+    struct {
+        const char* name;
+        std::string in, want;
+    } cases[] = {
+        {"a value that doubles 18 times", "%V1%", std::string(262144, 'X')},
+        {"140,000 references to a value with a reference", many, std::string(140000, 'q')},
+        {"20,000 names that are not set", distinct, std::string(20000, 'q')},
+    };
+    for (const auto& c : cases) {
+        const std::string got = expand(c.in);
+        EXPECT_EQ(got.size(), c.want.size()) << c.name;
+        // The text after the expanded part, rather than two huge strings.
+        EXPECT_TRUE(got == c.want)
+            << c.name << ": " << got.substr(std::min(got.size(), got.find_first_not_of(c.want[0])));
+    }
+}
+
 TEST_F(Expand, StopsOnlyWhatCanNeverEnd) {
     // A cycle of names leaves the reference that would repeat as written.
     EXPECT_EQ(expand("<%PIMBREL_T_SELF%>"), "<%PIMBREL_T_SELF%>");
@@ -116,16 +145,31 @@ TEST_F(Expand, StopsOnlyWhatCanNeverEnd) {
     EXPECT_EQ(grow.substr(grow.size() - 7), "%GROW%.");
     EXPECT_EQ(grow.find_first_not_of('a'), grow.size() - 7);
     // One that adds more to what is still to be read than to what is done
-    // stops after a bounded number of steps, long before the size bound.
+    // never comes back to a state it had: it stops at the size bound.
     env.set("PIMBREL_T_CREEP", "\x07%PIMBREL_T_CREEP%zz");
     std::string creep = expand("%PIMBREL_T_CREEP%");
-    EXPECT_LT(creep.size(), 1000000u);
+    EXPECT_LE(creep.size(), kMaxExpandedSize + 64);
+    EXPECT_GT(creep.size(), kMaxExpandedSize - 64);
     EXPECT_EQ(creep.find("%PIMBREL_T_CREEP%"), creep.find_first_not_of('\x07'));
+    EXPECT_EQ(creep.find_first_not_of('z', creep.find("%PIMBREL_T_CREEP%") + 17),
+              std::string::npos);
     // A value that doubles the text stops at the size bound.
     std::string twice = expand("%PIMBREL_T_TWICE%");
     EXPECT_LE(twice.size(), 16u * 1024 * 1024 + 64);
     EXPECT_GT(twice.size(), 1000000u);
     EXPECT_EQ(twice.find_first_not_of("%PIMBREL_TWICE"), std::string::npos);
+}
+
+TEST_F(Expand, ASmallerSizeBoundStopsGrowingTextsSooner) {
+    env.set("PIMBREL_T_CREEP", "\x07%PIMBREL_T_CREEP%zz");
+    for (const char* text :
+         {"%PIMBREL_T_TWICE%", "%PIMBREL_T_CREEP%", "%PIMBREL_T_A%%PIMBREL_T_CREEP%"}) {
+        const std::string got = ::expand(text, env, 4096);
+        EXPECT_LE(got.size(), 4096u + 64) << text;
+        EXPECT_GT(got.size(), 4096u - 64) << text;
+    }
+    // What ends below the bound is whole.
+    EXPECT_EQ(::expand("%PIMBREL_T_REF%%PIMBREL_T_REF%", env, 64), "alpha!alpha!");
 }
 
 TEST_F(Expand, ReadsLongValuesWhole) {

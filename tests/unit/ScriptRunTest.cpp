@@ -69,4 +69,59 @@ TEST_F(ScriptRun, TheOfferIsStateOfItsOwn) {
     ASSERT_EQ(ended.count(), 1);
 }
 
+// Started as the desktop starts it, the run goes into the script's folder
+// before its first line, once: GOTODIR's folder holds for the runs after.
+TEST_F(ScriptRun, InTheScriptsFolderFromTheFirstRunOn) {
+    const std::string path = script("");
+    const std::string folder = dir.path().toStdString();
+    ASSERT_TRUE(files.addFolder(folder));
+    ASSERT_TRUE(files.addFolder("/terminal"));
+    ASSERT_TRUE(files.addFolder("/other"));
+    int error = 0;
+    ASSERT_TRUE(files.setCurrentFolder("/terminal", error));
+    makeRun({path});
+    scriptRun->runInScriptFolder();
+    scriptRun->start();
+    scriptRun->pumpTimer().setEnabled(false);
+    EXPECT_EQ(files.currentFolder(), folder);
+    EXPECT_EQ(logLines(), (Lines{"Pimbrel start...", path}));
+    run("GOTODIR;/other;");
+    scriptRun->runNow();
+    scriptRun->pumpTimer().setEnabled(false);
+    EXPECT_EQ(files.currentFolder(), "/other");
+
+    // Without it the folder stays the one the program was started in.
+    ASSERT_TRUE(files.setCurrentFolder("/terminal", error));
+    makeRun({path});
+    scriptRun->start();
+    scriptRun->pumpTimer().setEnabled(false);
+    EXPECT_EQ(files.currentFolder(), "/terminal");
+}
+
+// A script asked to run in its folder never runs anywhere else: a folder
+// that cannot be entered halts the run, and the next run tries again.
+TEST_F(ScriptRun, AScriptFolderThatCannotBeEnteredHaltsTheRun) {
+    ASSERT_TRUE(files.addFolder("/terminal"));
+    int error = 0;
+    ASSERT_TRUE(files.setCurrentFolder("/terminal", error));
+    makeRun({"/gone/job.pmb"});
+    scriptRun->runInScriptFolder();
+    QSignalSpy halted(scriptRun.get(), &TScriptRun::halted);
+    scriptRun->start();
+    EXPECT_EQ(logLines(),
+              (Lines{"Pimbrel start...", "/gone/job.pmb",
+                     "ERROR: Can not enter the script's folder /gone/: No such file or directory",
+                     "Script halt"}));
+    EXPECT_EQ(halted.count(), 1);
+    EXPECT_EQ(scriptRun->activity(), TScriptRun::TActivity::Halted);
+    EXPECT_EQ(files.currentFolder(), "/terminal");
+
+    ASSERT_TRUE(files.addFolder("/gone"));
+    loggedLines.clear();
+    scriptRun->runNow();
+    EXPECT_EQ(files.currentFolder(), "/gone");
+    ASSERT_GE(logLines().size(), 3u);
+    EXPECT_EQ(logLines()[2], "ERROR: Can not find /gone/job.pmb");
+}
+
 }  // namespace

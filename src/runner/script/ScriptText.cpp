@@ -3,6 +3,7 @@
 #include "runner/script/ScriptText.h"
 
 #include <algorithm>
+#include <unordered_map>
 
 #include "platform/Ascii.h"
 #include "platform/Clock.h"
@@ -12,15 +13,31 @@ namespace {
 const char* const kWeekdays[] = {"sunday",   "monday", "tuesday", "wednesday",
                                  "thursday", "friday", "saturday"};
 
-// An expansion whose text (what is final plus what is still to be read)
-// grows past this is stopped: a value that brings in two references to
-// itself doubles the text at every step and would never end.
-constexpr std::size_t kMaxExpandedSize = 16 * 1024 * 1024;
-// Nor may it take more steps that bring in a value holding "%" than this: a
-// value that adds a few bytes at every step reaches the size bound only
-// after millions of them, seconds of a frozen window. A script's own nesting
-// is a handful of steps per reference.
-constexpr std::size_t kMaxNestedSteps = 1 << 17;
+// The variables' values for one expansion, which cannot change them: a long
+// expansion reads the same few names millions of times, and each read of the
+// process environment walks all of it. Past kRememberedBytes of names a name
+// is read each time, so that no text makes this hold more than that.
+class TValues {
+public:
+    explicit TValues(const platform::TEnvironment& environment) : environment_(environment) {}
+
+    // Valid until the next call.
+    const std::string& get(const std::string& name) {
+        if (auto it = known_.find(name); it != known_.end()) return it->second;
+        if (rememberedBytes_ + name.size() > kRememberedBytes)
+            return last_ = environment_.get(name);
+        rememberedBytes_ += name.size();
+        return known_.emplace(name, environment_.get(name)).first->second;
+    }
+
+private:
+    static constexpr std::size_t kRememberedBytes = 64 * 1024;
+    const platform::TEnvironment& environment_;
+    std::unordered_map<std::string, std::string> known_;
+    std::size_t rememberedBytes_ = 0;
+    std::string last_;
+};
+
 }  // namespace
 
 std::string upstr(std::string S) {
@@ -40,18 +57,21 @@ std::string upstr(std::string S) {
 // on nothing else) or by growing. The state at such steps is compared with
 // one saved at steps 1, 2, 4, 8, ... (Brent's cycle detection), which finds
 // any repeat within twice its period, and the size is bounded. Either way
-// the expansion stops and the text still to be read stays as written.
-std::string expand(std::string S, const platform::TEnvironment& environment) {
+// the expansion stops and the text still to be read stays as written. The
+// number of steps is not bounded: every finite expansion is carried out to
+// its end, and one that grows ends at the size bound.
+std::string expand(std::string S, const platform::TEnvironment& environment, std::size_t maxSize) {
     // Without two "%" nothing can expand: the text is handed back as it is,
     // not copied twice on the way.
     if (const std::size_t first = S.find('%');
         first == std::string::npos || S.find('%', first + 1) == std::string::npos)
         return S;
+    TValues values(environment);
     std::string pending(S.rbegin(), S.rend());
     std::string out;
     std::string saved;
     bool haveSaved = false;
-    std::size_t power = 1, steps = 0, nested = 0;
+    std::size_t power = 1, steps = 0;
     const auto sameState = [&] {
         // From the back: the text to be read next is where two states differ.
         return haveSaved && saved.size() == pending.size() &&
@@ -66,16 +86,14 @@ std::string expand(std::string S, const platform::TEnvironment& environment) {
         const std::string name(pending.rbegin() + std::ptrdiff_t(pending.size() - p1),
                                pending.rbegin() + std::ptrdiff_t(pending.size() - p2 - 1));
         pending.resize(p2);
-        const std::string value = environment.get(name);
+        const std::string& value = values.get(name);
         if (value.find('%') == std::string::npos) {
             out += value;
-            if (out.size() + pending.size() > kMaxExpandedSize) break;
+            if (out.size() + pending.size() > maxSize) break;
             continue;
         }
         pending.append(value.rbegin(), value.rend());
-        if (out.size() + pending.size() > kMaxExpandedSize || ++nested > kMaxNestedSteps ||
-            sameState())
-            break;
+        if (out.size() + pending.size() > maxSize || sameState()) break;
         if (++steps == power) {
             saved = pending;
             haveSaved = true;

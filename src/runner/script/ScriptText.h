@@ -3,6 +3,7 @@
 // fuzz targets for them link nothing but these and the platform's base.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -14,8 +15,16 @@ class TEnvironment;
 
 // Letters a to z to upper case; every other byte stays.
 std::string upstr(std::string S);
-// S with every %NAME% replaced by the variable's value in `environment`.
-std::string expand(std::string S, const platform::TEnvironment& environment);
+// An expansion whose text (what is final plus what is still to be read)
+// grows past this is stopped: a value that brings in two references to
+// itself doubles the text at every step and would never end.
+inline constexpr std::size_t kMaxExpandedSize = 16 * 1024 * 1024;
+// S with every %NAME% replaced by the variable's value in `environment`. An
+// expansion that cannot end stops with the rest of the text as written: at a
+// repeat of what is still to be read, or past `maxSize` bytes (smaller for
+// the fuzz target, which would spend its time on growing texts).
+std::string expand(std::string S, const platform::TEnvironment& environment,
+                   std::size_t maxSize = kMaxExpandedSize);
 // A part of `clock`'s local date: W, D, M or Y; "" for another letter.
 std::string datepart(char L, bool Long, const platform::TClock& clock);
 // Text to a 32-bit integer, stopping at the first character that does not fit.
