@@ -116,13 +116,7 @@ private:
     void pumpTick();
     void beginRun();
     std::string defaultScript() const;
-<<<<<<< HEAD
-=======
     bool enterScriptFolder();
-    // Tells the user once per run that the script's lines end in LF alone.
-    void noteLfLineEnds();
-    void noteLfLineEndsAtStart();
->>>>>>> i19-desktop
 
     platform::TCommandLine commandLine_;
     TRunnerServices services_;
