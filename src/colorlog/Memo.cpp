@@ -220,8 +220,15 @@ void TMemo::updateMetrics() {
     const QFontMetricsF metrics(base);
     const qreal advance = metrics.horizontalAdvance(QLatin1Char('0'));
     charWidth_ = std::max(1, static_cast<int>(std::lround(advance)));
-    rowHeight_ = std::max(1, static_cast<int>(std::ceil(metrics.lineSpacing())));
+    // The baseline sits on a whole pixel, so ascent and descent are each rounded
+    // up on their own: a row of the rounded-up sum (lineSpacing()) would leave
+    // the lowest pixel of an underscore or a descender to the next row, whose
+    // background covers it. Leading is room below the descent; a negative one
+    // would let the rows overlap.
     ascent_ = static_cast<int>(std::ceil(metrics.ascent()));
+    const int descent = static_cast<int>(std::ceil(metrics.descent()));
+    const int leading = static_cast<int>(std::ceil(std::max<qreal>(0, metrics.leading())));
+    rowHeight_ = std::max(1, ascent_ + descent + leading);
     // The underline stays inside the row, which is all a row may ink.
     underlineWidth_ = std::max(1, static_cast<int>(std::lround(metrics.lineWidth())));
     underlineY_ = std::clamp(static_cast<int>(std::lround(metrics.underlinePos())), 1,

@@ -24,6 +24,13 @@ QRect screenGeometry() {
     return s ? s->geometry() : QRect(0, 0, 800, 600);
 }
 
+QSize screenPixels() {
+    QScreen* s = QGuiApplication::primaryScreen();
+    if (!s) return screenGeometry().size();
+    const qreal ratio = s->devicePixelRatio();
+    return {qRound(s->geometry().width() * ratio), qRound(s->geometry().height() * ratio)};
+}
+
 bool displayAvailable(const TEnvironment& environment) {
     return !environment.get("DISPLAY").empty() || !environment.get("WAYLAND_DISPLAY").empty();
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QRect>
+#include <QSize>
 #include <string>
 #include <vector>
 
@@ -10,7 +11,12 @@ namespace platform {
 
 class TEnvironment;
 
-QRect screenGeometry();  // the primary screen, in pixels
+// The primary screen where windows are placed, in the window system's
+// logical pixels (widget geometry).
+QRect screenGeometry();
+// The primary screen's size in the display's own pixels: what a design made
+// in pixels measures the screen by, whatever the scale of the display.
+QSize screenPixels();
 
 // A display is named in the environment (DISPLAY or WAYLAND_DISPLAY).
 bool displayAvailable(const TEnvironment& environment);

@@ -36,8 +36,12 @@ void setFontColor(QWidget* w, TColor color) {
 
 TForm1::TForm1(TScriptRun& run, QWidget* parent) : QWidget(parent), run_(run) {
     buildComponents();
-    QRect screen = platform::screenGeometry();
-    resize(screen.width() / 2, screen.height() / 2);
+    // Half the screen as the design counts it, in the display's pixels; the
+    // window's size is logical, so at a scale of 2 it takes twice the pixels
+    // and shows as many lines as at 1. Never larger than the screen.
+    const QRect screen = platform::screenGeometry();
+    const QSize pixels = platform::screenPixels();
+    resize(QSize(pixels.width() / 2, pixels.height() / 2).boundedTo(screen.size()));
     // Centred on the desktop, as the designed position asks.
     move(screen.x() + (screen.width() - width()) / 2,
          screen.y() + (screen.height() - height()) / 2);

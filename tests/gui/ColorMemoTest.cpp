@@ -342,3 +342,57 @@ TEST_F(ColorMemoPixels, ScrollBarsRaiseTheirEventsAndNavigationCollapsesTheSelec
 }
 
 }  // namespace
+
+namespace {
+
+// A row holds the whole glyphs of its line: the underscore, which sits
+// lowest, and the descenders show inside the line's own row, under every
+// rule, and the next row's background never covers them.
+TEST_F(ColorMemoPixels, UnderscoresAndDescendersShowInsideTheirRowUnderEveryRule) {
+    const QColor text = memo->palette().color(QPalette::Text);
+    const struct {
+        const char* what;
+        const char* line;
+        QColor color;
+    } cases[] = {
+        {"error", "ERROR: report_2024.txt gjpqy", QColor(255, 0, 0)},
+        {"note", "NOTE: _HOMEDIR x gjpqy", QColor(0, 128, 0)},
+        {"result", "RESULT: _x gjpqy", QColor(128, 128, 128)},
+        {"jump label", " :my_label x gjpqy", QColor(0, 0, 255)},
+        {"console output", "<: console_output x gjpqy", QColor(0, 128, 128)},
+        {"plain", "plain_text x gjpqy", text},
+    };
+    for (const auto& c : cases) memo->appendLine(c.line);
+    memo->appendLine("a full row below the last case");
+    show();
+    const QImage shot = memo->viewport()->grab().toImage();
+    const QColor base = memo->palette().color(QPalette::Base);
+    const int w = memo->charWidth(), h = memo->rowHeight();
+    for (int line = 0; line < int(std::size(cases)); ++line) {
+        const auto& c = cases[line];
+        SCOPED_TRACE(c.what);
+        const std::string s = c.line;
+        const std::int64_t start = memo->lineIndex(line);
+        const auto ink = [&](std::size_t column, int fromY, int toY) {
+            const QPoint cell = memo->posFromChar(start + std::int64_t(column));
+            int lowest = -1;
+            for (int y = std::max(0, fromY); y < toY && y < shot.height(); ++y)
+                for (int x = cell.x(); x < cell.x() + w; ++x) {
+                    const QColor p = shot.pixelColor(x, y);
+                    if (distance(p, base) > 60 && offSegment(p, base, c.color) < 45) lowest = y;
+                }
+            return lowest;
+        };
+        const int top = memo->posFromChar(start).y();
+        // The lowest ink of an "x" lies just above the baseline.
+        const int aboveBaseline = ink(s.find('x'), top, top + h);
+        ASSERT_GE(aboveBaseline, top) << "no x to find the baseline by";
+        for (char g : std::string("_gjpqy")) {
+            SCOPED_TRACE(std::string(1, g));
+            const int lowest = ink(s.find(g), aboveBaseline + 1, top + h);
+            EXPECT_GT(lowest, aboveBaseline) << "no ink below the baseline inside the row";
+        }
+    }
+}
+
+}  // namespace
