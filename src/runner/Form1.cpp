@@ -12,6 +12,7 @@
 #include <QPixmap>
 #include <QPointer>
 #include <QPushButton>
+#include <QShortcut>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -31,6 +32,14 @@ void setFontColor(QWidget* w, TColor color) {
     pal.setColor(QPalette::ButtonText, toQColor(color));
     pal.setColor(QPalette::WindowText, toQColor(color));
     w->setPalette(pal);
+}
+
+// The caption with its mnemonic, its first letter: Alt+C for "Continue" and
+// "Close" (the button offers one at a time), Alt+S, Alt+O. The run and the
+// terminal keep the bare caption.
+QString buttonText(TClickOffer offer) {
+    const QString caption = QString::fromLatin1(clickCaption(offer));
+    return caption.isEmpty() ? caption : "&" + caption;
 }
 }  // namespace
 
@@ -109,6 +118,7 @@ void TForm1::buildComponents() {
             [this] { setFontColor(actionButton_, RGB(255, 0, 0)); });
     connect(actionButton_, &QToolButton::released, this,
             [this] { setFontColor(actionButton_, RGB(0, 0, 128)); });
+    buildButtonKeys();
 
     associateButton_ = new QPushButton(d.text("regbutt1", "caption"), panel_);
     associateButton_->setObjectName("regbutt1");
@@ -148,6 +158,35 @@ void TForm1::buildComponents() {
     showIcon(run_.iconIndex());
 }
 
+void TForm1::buildButtonKeys() {
+    // The log keeps Return, Space and Tab as an editor's: the keys that press
+    // the button are ones it does not type. They are on only while the
+    // button offers a click, so at any other time they reach the log as
+    // before.
+    for (QKeyCombination key : {Qt::CTRL | Qt::Key_Return, Qt::CTRL | Qt::Key_Enter}) {
+        auto* shortcut = new QShortcut(QKeySequence(key), this);
+        shortcut->setEnabled(false);
+        connect(shortcut, &QShortcut::activated, this, &TForm1::pressButton);
+        pressKeys_.push_back(shortcut);
+    }
+    stopKey_ = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    stopKey_->setEnabled(false);
+    connect(stopKey_, &QShortcut::activated, this, &TForm1::pressButton);
+    // The mnemonic presses at once, as the other keys do: Qt's own delayed
+    // click could land on the next offer, after a console program ended in
+    // between.
+    actionButton_->installEventFilter(this);
+}
+
+void TForm1::pressButton() {
+    // While a long command holds the window's input, a key is dropped as a
+    // click is: the hold sees only the window's widgets, not the shortcuts.
+    if (inputHold_ || !actionButton_->isEnabled()) return;
+    // A key is a whole click, press and release, so the button flashes red
+    // as under the mouse.
+    actionButton_->click();
+}
+
 void TForm1::buildIconMenu() {
     const TFormDesign& d = TFormDesign::instance();
     for (const QString& path : d.list("ImageList1", "images")) iconImages_.emplace_back(path);
@@ -164,8 +203,10 @@ void TForm1::buildIconMenu() {
 
 void TForm1::showOffer() {
     const TClickOffer offer = run_.offer();
-    actionButton_->setText(clickCaption(offer));
+    actionButton_->setText(buttonText(offer));
     actionButton_->setEnabled(offer != TClickOffer::None);
+    for (QShortcut* key : pressKeys_) key->setEnabled(offer != TClickOffer::None);
+    stopKey_->setEnabled(offer == TClickOffer::Stop);
 }
 
 void TForm1::showIcon(int imageIndex) {
@@ -209,6 +250,14 @@ void TForm1::closeEvent(QCloseEvent* event) {
     event->accept();
     // Closed by the user, not by the run's end: that is "Exit".
     run_.exitWith(0);
+}
+
+bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == actionButton_ && event->type() == QEvent::Shortcut) {
+        pressButton();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void TForm1::contextMenuEvent(QContextMenuEvent* event) {

@@ -5,6 +5,7 @@
 
 #include <QWidget>
 #include <memory>
+#include <vector>
 
 #include "platform/TrayIcon.h"
 
@@ -12,6 +13,7 @@ class QAction;
 class QLabel;
 class QMenu;
 class QPushButton;
+class QShortcut;
 class QToolButton;
 class TColorMemo;
 class TInputHold;
@@ -48,10 +50,13 @@ protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void buildComponents();
     void buildIconMenu();
+    void buildButtonKeys();
+    void pressButton();
     void showOffer();
     void showIcon(int imageIndex);
     void associateScripts();
@@ -61,6 +66,8 @@ private:
     TColorMemo* logView_;
     platform::TPanel* panel_;
     QToolButton* actionButton_;
+    std::vector<QShortcut*> pressKeys_;  // Ctrl+Return, Ctrl+Enter: any offer
+    QShortcut* stopKey_;                 // Esc: "Stop" only
     QLabel* picture_;
     QPushButton* associateButton_;
     QMenu* menu_;

@@ -17,6 +17,7 @@
 #include <QThread>
 #include <QTimer>
 #include <QToolButton>
+#include <algorithm>
 #include <fstream>
 
 #include "FormFixture.h"
@@ -212,7 +213,7 @@ TEST_F(Window, QuickHelpOkEndsTheProgram) {
     ASSERT_EQ(log.size(), 2u + 1 + 23 + 1);
     EXPECT_EQ(log[2], "Quick help:");
     EXPECT_EQ(log.back(), "Have a nice job!");
-    EXPECT_EQ(form->actionButton()->text(), "Ok");
+    EXPECT_EQ(form->actionButton()->text(), "&Ok");
     EXPECT_FALSE(scriptRun->pumpTimer().Enabled());
     QTest::mouseClick(form->actionButton(), Qt::LeftButton);
     EXPECT_EQ(closed.count(), 1);
@@ -222,7 +223,7 @@ TEST_F(Window, TheActionButtonTurnsRedWhilePressed) {
     makeForm({script("s.pmb", "SHOW;\r\n")});
     showWithoutTicks();
     tick();
-    ASSERT_EQ(form->actionButton()->text(), "Close");
+    ASSERT_EQ(form->actionButton()->text(), "&Close");
     QTest::mousePress(form->actionButton(), Qt::LeftButton);
     EXPECT_EQ(form->actionButton()->palette().color(QPalette::ButtonText), QColor(255, 0, 0));
     QSignalSpy closed(scriptRun.get(), &TScriptRun::ended);
@@ -234,17 +235,21 @@ TEST_F(Window, TheActionButtonTurnsRedWhilePressed) {
 TEST_F(Window, TheActionButtonDrawsWhatTheRunOffers) {
     makeForm({script("o.pmb", "")});
     showWithoutTicks();
+    // The button's text is the caption with its mnemonic (Alt+C, Alt+S, …);
+    // what the run and the terminal read is the bare caption.
     struct {
         TClickOffer offer;
         const char* caption;
-    } cases[] = {{TClickOffer::Continue, "Continue"},
-                 {TClickOffer::Stop, "Stop"},
-                 {TClickOffer::Close, "Close"},
-                 {TClickOffer::Ok, "Ok"},
-                 {TClickOffer::None, ""}};
+        const char* text;
+    } cases[] = {{TClickOffer::Continue, "Continue", "&Continue"},
+                 {TClickOffer::Stop, "Stop", "&Stop"},
+                 {TClickOffer::Close, "Close", "&Close"},
+                 {TClickOffer::Ok, "Ok", "&Ok"},
+                 {TClickOffer::None, "", ""}};
     for (auto& c : cases) {
         scriptRun->offerClick(c.offer);
-        EXPECT_EQ(form->actionButton()->text().toStdString(), c.caption);
+        EXPECT_EQ(form->actionButton()->text().toStdString(), c.text);
+        EXPECT_STREQ(clickCaption(c.offer), c.caption);
         EXPECT_EQ(form->actionButton()->isEnabled(), c.offer != TClickOffer::None) << c.caption;
     }
     // A click on the button is a click on what the run offers.
@@ -328,7 +333,7 @@ TEST_F(Dialogue, ContinueLetsThePausedRunGoOn) {
     tick();
     EXPECT_EQ(logLines().back(), "Paused...");
     EXPECT_TRUE(scriptRun->state().Waiting);
-    EXPECT_EQ(form->actionButton()->text(), "Continue");
+    EXPECT_EQ(form->actionButton()->text(), "&Continue");
     tick();
     EXPECT_EQ(logLines().back(), "Paused...") << "no line runs while waiting";
     QTest::mouseClick(form->actionButton(), Qt::LeftButton);
@@ -400,6 +405,106 @@ TEST_F(Dialogue, AScriptWithRepeatHidesAtItsEndAndRunsAgainOnTheTick) {
     EXPECT_FALSE(form->isMinimized());
     Lines log = logLines();
     EXPECT_EQ(std::count(log.begin(), log.end(), "Pimbrel start..."), 2);
+}
+
+}  // namespace
+
+namespace {
+
+// The keys of the button: the log types Return, Space and Tab, so the button
+// has keys of its own, on only while it offers a click.
+class ButtonKeys : public Window {
+protected:
+    struct Key {
+        const char* name;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        std::vector<TClickOffer> offers;  // what it presses
+    };
+    static std::vector<Key> keys() {
+        using enum TClickOffer;
+        const std::vector<TClickOffer> all{Continue, Close, Ok, Stop};
+        return {{"Ctrl+Return", Qt::Key_Return, Qt::ControlModifier, all},
+                {"Ctrl+Enter", Qt::Key_Enter, Qt::ControlModifier | Qt::KeypadModifier, all},
+                {"Alt+C", Qt::Key_C, Qt::AltModifier, {Continue, Close}},
+                {"Alt+O", Qt::Key_O, Qt::AltModifier, {Ok}},
+                {"Alt+S", Qt::Key_S, Qt::AltModifier, {Stop}},
+                {"Esc", Qt::Key_Escape, Qt::NoModifier, {Stop}}};
+    }
+    // A window in front with the caret in its log, as the user types.
+    void showWithTheLogFocused(const std::vector<std::string>& args) {
+        makeForm(args);
+        showWithoutTicks();
+        form->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+        form->logView()->setFocus();
+        ASSERT_TRUE(form->logView()->hasFocus());
+    }
+    void press(const Key& k) { QTest::keyClick(form->logView(), k.key, k.modifiers); }
+};
+
+TEST_F(ButtonKeys, EachKeyPressesTheButtonForEveryOfferItIsFor) {
+    showWithTheLogFocused({script("k.pmb", "")});
+    for (const Key& k : keys()) {
+        for (TClickOffer offer : k.offers) {
+            scriptRun->offerClick(offer);
+            QSignalSpy clicked(form->actionButton(), &QToolButton::clicked);
+            const Lines before = logLines();
+            press(k);
+            EXPECT_EQ(clicked.count(), 1) << k.name << " on " << clickCaption(offer);
+            EXPECT_EQ(scriptRun->offer(), TClickOffer::None)
+                << k.name << " on " << clickCaption(offer) << ": the run took the click at once";
+            EXPECT_EQ(logLines(), before) << k.name << " reached the log";
+        }
+    }
+}
+
+TEST_F(ButtonKeys, AKeyDoesNothingToAnOfferItIsNotFor) {
+    showWithTheLogFocused({script("n.pmb", "")});
+    for (const Key& k : keys()) {
+        for (TClickOffer offer : {TClickOffer::None, TClickOffer::Continue, TClickOffer::Close,
+                                  TClickOffer::Ok, TClickOffer::Stop}) {
+            if (std::find(k.offers.begin(), k.offers.end(), offer) != k.offers.end()) continue;
+            scriptRun->offerClick(offer);
+            QSignalSpy clicked(form->actionButton(), &QToolButton::clicked);
+            press(k);
+            EXPECT_EQ(clicked.count(), 0) << k.name << " on \"" << clickCaption(offer) << '"';
+            EXPECT_EQ(scriptRun->offer(), offer) << k.name;
+        }
+    }
+}
+
+TEST_F(ButtonKeys, EscIsNotTypedAndWithNothingOfferedCtrlReturnBreaksTheLine) {
+    showWithTheLogFocused({script("e.pmb", "")});
+    for (TClickOffer offer :
+         {TClickOffer::None, TClickOffer::Continue, TClickOffer::Close, TClickOffer::Ok}) {
+        scriptRun->offerClick(offer);
+        const Lines before = logLines();
+        QTest::keyClick(form->logView(), Qt::Key_Escape);
+        EXPECT_EQ(logLines(), before) << clickCaption(offer);
+    }
+    // The log is the editor it always was.
+    scriptRun->offerClick(TClickOffer::None);
+    const std::size_t lines = logLines().size();
+    QTest::keyClick(form->logView(), Qt::Key_Return, Qt::ControlModifier);
+    QTest::keyClick(form->logView(), Qt::Key_Enter, Qt::ControlModifier | Qt::KeypadModifier);
+    EXPECT_EQ(logLines().size(), lines + 2);
+}
+
+// A console program in the window: Esc is "Stop".
+TEST_F(ButtonKeys, EscStopsARunningConsoleProgram) {
+    runFiles = &diskLayer;
+    env.set("PATH", qEnvironmentVariable("PATH").toStdString());
+    showWithTheLogFocused({script("d.pmb", "")});
+    run("RUNDOS;sleep;30;");
+    ASSERT_EQ(scriptRun->offer(), TClickOffer::Stop);
+    ASSERT_TRUE(scriptRun->state().Waiting);
+    const Lines before = logLines();
+    QTest::keyClick(form->logView(), Qt::Key_Escape);
+    EXPECT_FALSE(scriptRun->state().Waiting) << "the pump goes on at once";
+    EXPECT_EQ(logLines(), before);
+    for (int i = 0; i < 1000 && logLines().back() != "DOS Console :>"; ++i) QTest::qWait(10);
+    EXPECT_EQ(logLines().back(), "DOS Console :>") << "the program was stopped";
 }
 
 }  // namespace

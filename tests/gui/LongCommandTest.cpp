@@ -4,11 +4,14 @@
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QMetaObject>
+#include <QTest>
 #include <QThread>
 #include <QWidget>
 #include <algorithm>
+#include <utility>
 
 #include "FormFixture.h"
+#include "platform/Timer.h"
 
 namespace {
 
@@ -57,6 +60,33 @@ TEST_F(LongCommand, RunNowAndInputWaitUntilTheCommandReturns) {
     pressKeys();
     QCoreApplication::processEvents();
     EXPECT_EQ(inLog.keys, 1);
+}
+
+// The button's keys are held as its clicks are: "Stop", kept from a RUNDOS
+// before, is still offered after a long COPY that they were pressed during.
+TEST_F(LongCommand, TheButtonsKeysAreHeldToo) {
+    for (const char* name : {"a", "b"})
+        ASSERT_TRUE(files.addFile(std::string("/src/") + name, name));
+    ASSERT_TRUE(files.addFolder("/dst"));
+    form->show();
+    scriptRun->pumpTimer().setEnabled(false);
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    form->logView()->setFocus();
+    scriptRun->offerClick(TClickOffer::Stop);
+    files.onCopy([&](const std::string& from) {
+        if (from != "/src/a") return;
+        for (auto [key, modifiers] :
+             {std::pair{Qt::Key_Return, Qt::ControlModifier},
+              std::pair{Qt::Key_Escape, Qt::NoModifier}, std::pair{Qt::Key_S, Qt::AltModifier}})
+            QCoreApplication::postEvent(form->logView(),
+                                        new QKeyEvent(QEvent::KeyPress, key, modifiers));
+        waitForTheNextShow();
+    });
+    Lines got = run("COPY;/src;/dst;*;");
+    EXPECT_EQ(got.back(), "New /SRC/b in /DST/") << "the command ran to its end";
+    QCoreApplication::processEvents();
+    EXPECT_EQ(scriptRun->offer(), TClickOffer::Stop);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Terminal mode: the form runs without being painted, its log goes to the
 // output, and lines of input click the button.
 #include <fcntl.h>
+#include <stdlib.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
@@ -140,6 +141,36 @@ TEST_F(Terminal, AfterARestartTheNextLineAnswersTheNewRunsQuestion) {
     EXPECT_EQ(std::vector<std::string>(log.end() - 5, log.end()),
               (std::vector<std::string>{"Query: GO ON?", "RESULT: Answer is \"Yes\"", "Go to YES",
                                         " :YES", "yes"}));
+}
+
+// The prompt names what the button offers as the run says it, without the
+// window's mnemonic mark.
+TEST_F(Terminal, TheClickPromptIsTheBareCaption) {
+    const int pty = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    ASSERT_GE(pty, 0);
+    ASSERT_EQ(::grantpt(pty), 0);
+    ASSERT_EQ(::unlockpt(pty), 0);
+    const int terminalSide = ::open(::ptsname(pty), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    ASSERT_GE(terminalSide, 0);
+    ::close(in[0]);
+    in[0] = terminalSide;  // standard input is a terminal: prompts are written
+    start("PAUSE;\r\nSHOW;\r\n");
+    tick();
+    output->flush();
+    prompts->flush();
+    const std::string first = written();
+    EXPECT_NE(first.find("[Continue] "), std::string::npos) << first;
+    ASSERT_EQ(::write(pty, "\n", 1), 1);  // the user's click
+    for (int i = 0; i < 50 && scriptRun->state().Waiting; ++i) QTest::qWait(10);
+    ASSERT_FALSE(scriptRun->state().Waiting);
+    tick();
+    output->flush();
+    prompts->flush();
+    const std::string second = written();
+    EXPECT_NE(second.find("[Close] "), std::string::npos) << second;
+    terminal.reset();
+    input.reset();
+    ::close(pty);
 }
 
 }  // namespace
