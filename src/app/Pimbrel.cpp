@@ -1,7 +1,6 @@
 // Pimbrel: runs a .pmb script line by line into a coloured log, in a window
 // when a display is available and in the terminal otherwise.
 #include <QApplication>
-#include <QIcon>
 #include <QMetaObject>
 #include <csignal>
 #include <memory>
@@ -74,7 +73,8 @@ int main(int argc, char** argv) {
     // would append to the window's title.
     QApplication::setApplicationName("Pimbrel");
     QApplication::setQuitOnLastWindowClosed(false);
-    QApplication::setWindowIcon(QIcon(":/pimbrel.xpm"));
+    platform::nameDesktopEntry();
+    QApplication::setWindowIcon(platform::programIcon());
 
     std::unique_ptr<platform::TOutputStream> logFile;
     if (!options.logFile.empty()) {

@@ -11,6 +11,7 @@
 #include <climits>
 #include <fstream>
 #include <iterator>
+#include <utility>
 #include <vector>
 
 #include "platform/Environment.h"
@@ -169,15 +170,28 @@ void refresh(const TEnvironment& env, const std::string& tool, const std::string
 }  // namespace
 
 std::string desktopExecQuoted(const std::string& path) {
-    std::string out = "\"";
+    // A plain window manager's xdg-open takes the Exec line's first word for
+    // the program, quotes and all: a path is quoted only when it must be.
+    const bool quoted = path.find_first_of(kExecReserved) != std::string::npos;
+    std::string out = quoted ? "\"" : "";
     for (char c : path) {
-        if (c == '"' || c == '`' || c == '$' || c == '\\') out += '\\';
-        // A % would start a field code; it is written twice, which the
-        // standard reads as one.
-        if (c == '%') out += '%';
-        out += c;
+        // Inside quotes these four take a backslash; the value's own escapes
+        // come on top, which doubles every backslash.
+        if (quoted && (c == '"' || c == '`' || c == '$' || c == '\\')) out += "\\\\";
+        if (c == '\\')
+            out += "\\\\";
+        else if (c == '\n')
+            out += "\\n";
+        else if (c == '\t')
+            out += "\\t";
+        else if (c == '\r')
+            out += "\\r";
+        else if (c == '%')
+            out += "%%";  // a single % would start a field code
+        else
+            out += c;
     }
-    return out + "\"";
+    return quoted ? out + "\"" : out;
 }
 
 bool associateScripts(const std::string& programPath, const TEnvironment& environment,
@@ -194,15 +208,25 @@ bool associateScripts(const std::string& programPath, const TEnvironment& enviro
     if (!writeIfDifferent(data + "/mime/packages/korvessa-pimbrel.xml",
                           resource("korvessa-pimbrel.xml"), mimeChanged, error))
         return false;
-    for (int size : {16, 22, 24, 32, 48, 64, 128}) {
-        const std::string png = resource(QString("icons/korvessa-pimbrel-%1.png").arg(size));
-        const std::string folder =
-            data + "/icons/hicolor/" + std::to_string(size) + "x" + std::to_string(size);
-        if (!writeIfDifferent(folder + "/apps/" + kIconName + ".png", png, iconsChanged, error) ||
-            !writeIfDifferent(folder + "/mimetypes/application-x-korvessa-pimbrel.png", png,
-                              iconsChanged, error))
-            return false;
+    // The program's icon and a script's, drawn and rendered at each size.
+    const std::string hicolor = data + "/icons/hicolor/";
+    const std::string documentIcon = "application-x-korvessa-pimbrel";
+    std::vector<std::pair<std::string, std::string>> icons = {
+        {QString("icons/%1.svg").arg(kIconName).toStdString(),
+         hicolor + "scalable/apps/" + kIconName + ".svg"},
+        {"icons/" + documentIcon + ".svg",
+         hicolor + "scalable/mimetypes/" + documentIcon + ".svg"}};
+    for (int size : {16, 22, 24, 32, 48, 64, 128, 256}) {
+        const std::string folder = hicolor + std::to_string(size) + "x" + std::to_string(size);
+        const std::string png = "-" + std::to_string(size) + ".png";
+        icons.push_back(
+            {std::string("icons/") + kIconName + png, folder + "/apps/" + kIconName + ".png"});
+        icons.push_back(
+            {"icons/" + documentIcon + png, folder + "/mimetypes/" + documentIcon + ".png"});
     }
+    for (const auto& [name, path] : icons)
+        if (!writeIfDifferent(path, resource(QString::fromStdString(name)), iconsChanged, error))
+            return false;
     if (!writeIfDifferent(data + "/applications/" + kDesktopEntry, desktopFile(programPath),
                           desktopChanged, error))
         return false;

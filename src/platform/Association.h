@@ -26,8 +26,13 @@ inline constexpr const char* kIconName = "korvessa-pimbrel";
 bool associateScripts(const std::string& programPath, const TEnvironment& environment,
                       std::string& error);
 
-// The Exec line's program part: the path in double quotes, with the bytes
-// the desktop entry standard reserves escaped.
+// The characters for which the desktop entry standard has an Exec argument
+// quoted.
+inline constexpr const char* kExecReserved = " \t\n\"'\\><~|&;$*?#()`";
+
+// The Exec line's program part: the path as it is, or in double quotes when
+// it holds a reserved character, escaped as a desktop entry's value; a %
+// written twice.
 std::string desktopExecQuoted(const std::string& path);
 
 }  // namespace platform

@@ -210,9 +210,10 @@ void TForm1::showOffer() {
 }
 
 void TForm1::showIcon(int imageIndex) {
-    // The window and the application take the icon's picture too.
+    // The window and the application take the icon's picture too, with the
+    // program's own at the sizes a dock draws.
     trayIcon_->setImageIndex(imageIndex);
-    QIcon icon = trayIcon_->currentIcon();
+    QIcon icon = platform::withProgramSizes(trayIcon_->currentIcon());
     setWindowIcon(icon);
     QApplication::setWindowIcon(icon);
 }

@@ -34,6 +34,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
@@ -46,6 +47,8 @@
 #include <ctime>
 #include <filesystem>
 #include <memory>
+
+#include "XvfbDisplay.h"
 
 namespace {
 
@@ -1178,39 +1181,17 @@ TEST(ConsoleMode, AnAnswerTypedAfterARestartReachesTheNewQuestion) {
 }
 
 // An X server of its own for a test of the window, on a display nobody uses.
-class VirtualDisplay {
+// The window's display, with the environment of the console cases.
+class VirtualDisplay : public XvfbDisplay {
 public:
-    VirtualDisplay() {
-        const QString xvfb = QStandardPaths::findExecutable("Xvfb");
-        if (xvfb.isEmpty()) return;
-        // Xvfb picks a free display and says which: tests running side by
-        // side never share one.
-        server_.start(xvfb, {"-displayfd", "1", "-nolisten", "tcp", "-screen", "0", "1024x768x24"});
-        if (!server_.waitForStarted()) return;
-        QByteArray said;
-        while (!said.contains('\n') && server_.waitForReadyRead(10000))
-            said += server_.readAllStandardOutput();
-        bool ok = false;
-        const int display = said.trimmed().toInt(&ok);
-        if (!ok) return;
-        env_ = consoleEnvironment();
-        env_.insert("DISPLAY", QString(":%1").arg(display));
-        // Under the sanitizers, what the desktop's libraries keep is theirs.
-        env_.insert("LSAN_OPTIONS", "suppressions=" PIMBREL_E2E_DIR "/lsan.supp");
-        running_ = true;
-    }
-    ~VirtualDisplay() {
-        server_.terminate();
-        server_.waitForFinished(10000);
-    }
-    bool running() const { return running_; }
-    // The environment of a program shown on this display.
-    const QProcessEnvironment& environment() const { return env_; }
+    VirtualDisplay() : XvfbDisplay(withSuppressions(consoleEnvironment())) {}
 
 private:
-    QProcess server_;
-    QProcessEnvironment env_;
-    bool running_ = false;
+    // Under the sanitizers, what the desktop's libraries keep is theirs.
+    static QProcessEnvironment withSuppressions(QProcessEnvironment env) {
+        env.insert("LSAN_OPTIONS", "suppressions=" PIMBREL_E2E_DIR "/lsan.supp");
+        return env;
+    }
 };
 
 // The window, on a real X server: its title is the caption and nothing else.
@@ -1236,6 +1217,65 @@ TEST(WindowMode, TitleIsTheCaptionExactly) {
     ASSERT_TRUE(tree.contains("Korvessa")) << tree.toStdString();
     EXPECT_TRUE(tree.contains("\"Korvessa Pimbrel 2.0\": (")) << tree.toStdString();
     EXPECT_FALSE(tree.contains("Korvessa Pimbrel 2.0 ")) << tree.toStdString();
+}
+
+// What a tool of the X server says, run against `x`.
+QByteArray xTool(const VirtualDisplay& x, const QString& program, const QStringList& args) {
+    QProcess tool;
+    tool.setProcessEnvironment(x.environment());
+    tool.start(program, args);
+    tool.waitForFinished(20000);
+    return tool.readAllStandardOutput();
+}
+
+// Docks group the window with its desktop entry by the class it names, and
+// draw its icon at their own size: the entry's StartupWMClass is the
+// window's class, and the icon comes at every size the desktop draws.
+TEST(WindowMode, TheWindowNamesItsEntrysClassAndHasEveryIconSize) {
+    const QString xwininfo = QStandardPaths::findExecutable("xwininfo");
+    const QString xprop = QStandardPaths::findExecutable("xprop");
+    VirtualDisplay x;
+    if (!x.running() || xwininfo.isEmpty() || xprop.isEmpty())
+        GTEST_SKIP() << "needs Xvfb, xwininfo and xprop";
+    const QByteArray entry =
+        readAll(PIMBREL_E2E_DIR "/../../resources/desktop/korvessa-pimbrel.desktop.in");
+    const QRegularExpressionMatch wmClass =
+        QRegularExpression("^StartupWMClass=(.*)$", QRegularExpression::MultilineOption)
+            .match(QString::fromUtf8(entry));
+    ASSERT_TRUE(wmClass.hasMatch()) << "the desktop entry names no StartupWMClass";
+    QProcess program;
+    program.setProcessEnvironment(x.environment());
+    program.start(kBinary, {kCases + "/show.pmb"});
+    ASSERT_TRUE(program.waitForStarted());
+    QString window;
+    const QRegularExpression line("^\\s*(0x[0-9a-f]+) \"Korvessa Pimbrel [^\"]*\":",
+                                  QRegularExpression::MultilineOption);
+    for (int i = 0; i < 100 && window.isEmpty(); ++i) {
+        QThread::msleep(100);
+        window = line.match(QString::fromUtf8(xTool(x, xwininfo, {"-root", "-tree"}))).captured(1);
+    }
+    QByteArray classes, icons;
+    if (!window.isEmpty()) {
+        classes = xTool(x, xprop, {"-id", window, "WM_CLASS"});
+        // All of it: xprop cuts a property short by default.
+        icons = xTool(x, xprop, {"-len", "16000000", "-id", window, "_NET_WM_ICON"});
+    }
+    ::kill(pid_t(program.processId()), SIGTERM);
+    program.waitForFinished(10000);
+    ASSERT_FALSE(window.isEmpty()) << "no window";
+    // WM_CLASS(STRING) = "instance", "class"
+    const QRegularExpressionMatch named =
+        QRegularExpression("= \"([^\"]*)\", \"([^\"]*)\"").match(QString::fromUtf8(classes));
+    ASSERT_TRUE(named.hasMatch()) << classes.toStdString();
+    EXPECT_EQ(named.captured(2), wmClass.captured(1)) << classes.toStdString();
+    QStringList sizes;
+    for (const QRegularExpressionMatch& m :
+         QRegularExpression("Icon \\((\\d+) x (\\d+)\\)").globalMatch(QString::fromUtf8(icons)))
+        sizes << m.captured(1) + "x" + m.captured(2);
+    for (const char* size :
+         {"16x16", "22x22", "24x24", "32x32", "48x48", "64x64", "128x128", "256x256"})
+        EXPECT_TRUE(sizes.contains(size))
+            << size << " missing from " << sizes.join(' ').toStdString();
 }
 
 // In the window too, SIGINT after a RUNDOS program has ended is "Exit".

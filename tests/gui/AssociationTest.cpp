@@ -6,11 +6,14 @@
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTest>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <vector>
 
 #include "FormFixture.h"
+#include "XvfbDisplay.h"
 #include "platform/Association.h"
 
 namespace {
@@ -81,9 +84,23 @@ TEST_F(Association, TheDesktopOpensScriptsWithTheProgram) {
     EXPECT_NE(entry.find("MimeType=application/x-korvessa-pimbrel;\n"), std::string::npos);
     EXPECT_NE(slurp(data + "/mime/packages/korvessa-pimbrel.xml").find("<comment>Korvessa Pimbrel"),
               std::string::npos);
-    EXPECT_TRUE(fs::exists(data + "/icons/hicolor/32x32/apps/korvessa-pimbrel.png"));
-    EXPECT_TRUE(
-        fs::exists(data + "/icons/hicolor/22x22/mimetypes/application-x-korvessa-pimbrel.png"));
+    EXPECT_NE(entry.find("\nStartupWMClass=Pimbrel\n"), std::string::npos) << entry;
+    // The program's icon and a script's, which is not the program's, at
+    // every size the desktop draws.
+    std::vector<std::string> icons = {"scalable/apps/korvessa-pimbrel.svg"};
+    for (int size : {16, 22, 24, 32, 48, 64, 128, 256})
+        icons.push_back(std::to_string(size) + "x" + std::to_string(size) +
+                        "/apps/korvessa-pimbrel.png");
+    for (const std::string& icon : icons) {
+        std::string document = icon;
+        document.replace(document.find("/apps/korvessa-pimbrel"), 22,
+                         "/mimetypes/application-x-korvessa-pimbrel");
+        const std::string program = slurp(data + "/icons/hicolor/" + icon);
+        EXPECT_FALSE(program.empty()) << icon;
+        EXPECT_FALSE(slurp(data + "/icons/hicolor/" + document).empty()) << document;
+        EXPECT_TRUE(program != slurp(data + "/icons/hicolor/" + document))
+            << document << " is the program's icon";
+    }
     EXPECT_NE(slurp(config + "/mimeapps.list")
                   .find("[Default "
                         "Applications]\napplication/x-korvessa-pimbrel=korvessa-pimbrel.desktop\n"),
@@ -245,9 +262,109 @@ TEST_F(Association, NewFoldersArePrivate) {
     EXPECT_EQ(st.st_mode & 07777, 0700u);
 }
 
-TEST(DesktopExec, QuotesThePathAsTheSpecificationAsks) {
-    EXPECT_EQ(platform::desktopExecQuoted("/usr/bin/pimbrel"), "\"/usr/bin/pimbrel\"");
-    EXPECT_EQ(platform::desktopExecQuoted("/a b/$x\\\"`100%"), "\"/a b/\\$x\\\\\\\"\\`100%%\"");
+// The program's part of the Exec line: quoted only when the path holds a
+// character the desktop entry standard reserves, as a plain window
+// manager's xdg-open takes the line's first word for the program; inside
+// quotes " ` $ \ take a backslash, and the value's own escapes come on top.
+TEST(DesktopExec, QuotesThePathOnlyWhenItMust) {
+    struct {
+        std::string path, exec;
+    } cases[] = {
+        {"/usr/bin/pimbrel", "/usr/bin/pimbrel"},
+        {"/opt/pimbrel-2.0/bin/p_x+y@z,=.:", "/opt/pimbrel-2.0/bin/p_x+y@z,=.:"},
+        {"/home/ann/100%/pimbrel", "/home/ann/100%%/pimbrel"},
+        {"/opt/My Programs/pimbrel", "\"/opt/My Programs/pimbrel\""},
+        {"/a b/100%", "\"/a b/100%%\""},
+        {"/a\tb", "\"/a\\tb\""},
+        {"/a\nb", "\"/a\\nb\""},
+        {"/a\"b", "\"/a\\\\\"b\""},
+        {"/it's", "\"/it's\""},
+        {"/a\\b", "\"/a\\\\\\\\b\""},
+        {"/a$b", "\"/a\\\\$b\""},
+        {"/a`b", "\"/a\\\\`b\""},
+        {"/a/b\xc3\xa9", "/a/b\xc3\xa9"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(platform::desktopExecQuoted(c.path), c.exec) << c.path;
+    for (char reserved : std::string("><~|&;*?#()")) {
+        const std::string path = std::string("/a") + reserved + "b";
+        EXPECT_EQ(platform::desktopExecQuoted(path), "\"" + path + "\"") << path;
+    }
+}
+
+// What the desktop's own parser (GLib's, through `gio launch`) makes of the
+// Exec line: the program at exactly that path, for every reserved character.
+// (GLib looks for the program before it reads %% as %, so a path with a %
+// is beyond it, quoted or not.)
+TEST(DesktopExec, TheDesktopsParserFindsTheProgram) {
+    if (QStandardPaths::findExecutable("gio").isEmpty()) GTEST_SKIP() << "needs gio";
+    QTemporaryDir dir;
+    const fs::path said = dir.filePath("said").toStdString();
+    int n = 0;
+    for (const std::string name :
+         {"plain", "a b", "tab\tx", "q\"x", "it's", "back\\slash", "a$b", "a`b", "><~|&;*?#()"}) {
+        const fs::path folder = dir.filePath(QString("p%1").arg(n++)).toStdString();
+        fs::create_directories(folder / name);
+        const fs::path program = folder / name / "pimbrel";
+        std::ofstream(program) << "#!/bin/sh\nprintf '%s|%s' \"$0\" \"$1\" > '" << said.string()
+                               << "'\n";
+        fs::permissions(program, fs::perms::owner_all);
+        const fs::path entry = folder / "t.desktop";
+        std::ofstream(entry) << "[Desktop Entry]\nType=Application\nName=t\nExec="
+                             << platform::desktopExecQuoted(program.string())
+                             << " --script-folder %f\n";
+        fs::remove(said);
+        QProcess gio;
+        gio.start("gio", {"launch", QString::fromStdString(entry.string()), "/tmp/x.pmb"});
+        gio.waitForFinished(20000);
+        for (int i = 0; i < 100 && !fs::exists(said); ++i) QTest::qWait(50);
+        EXPECT_EQ(slurp(said), program.string() + "|--script-folder")
+            << name << ": " << gio.readAllStandardError().toStdString();
+    }
+}
+
+// On a desktop that xdg-open does not know (a plain window manager), it
+// reads the desktop entry itself: after "Associate PMB", `xdg-open job.pmb`
+// runs the script with the program.
+TEST_F(Association, XdgOpenOnAPlainWindowManagerRunsTheScript) {
+#if defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the program under ThreadSanitizer reports the desktop's libraries";
+#endif
+    if (!have("xdg-open") || !have("xdg-mime") || !have("mimetype") ||
+        !have("update-mime-database"))
+        GTEST_SKIP() << "needs xdg-utils, mimetype and update-mime-database";
+    if (std::string(PIMBREL_BINARY).find_first_of(" \t\n\"'\\><~|&;$*?#()`") != std::string::npos)
+        GTEST_SKIP() << "the build folder's path needs quotes, which xdg-open cannot read";
+    QProcessEnvironment base;
+    for (const char* name : {"PATH", "ASAN_OPTIONS", "UBSAN_OPTIONS"})
+        if (qEnvironmentVariableIsSet(name)) base.insert(name, qEnvironmentVariable(name));
+    base.insert("HOME", dir.path());
+    base.insert("XDG_DATA_HOME", QString::fromStdString(data));
+    base.insert("XDG_CONFIG_HOME", QString::fromStdString(config));
+    base.insert("XDG_DATA_DIRS", "/usr/share");
+    base.insert("FONTCONFIG_FILE", PIMBREL_TEST_FONTCONFIG);
+    // Under the sanitizers, what the desktop's libraries keep is theirs.
+    base.insert("LSAN_OPTIONS", "suppressions=" PIMBREL_SOURCE_DIR "/tests/e2e/lsan.supp");
+    XvfbDisplay x(base);
+    if (!x.running()) GTEST_SKIP() << "needs Xvfb";
+
+    makeForm({}, PIMBREL_BINARY);
+    click();
+    ASSERT_TRUE(dialogs.errorsShown().empty()) << dialogs.errorsShown()[0];
+    const fs::path jobs = dir.filePath("jobs").toStdString();
+    fs::create_directories(jobs);
+    // In its own folder, as the entry asks; the name upper-cased, as every
+    // field is.
+    std::ofstream(jobs / "job.pmb", std::ios::binary) << "CREATE;made.txt;\r\n";
+    QProcess open;
+    open.setProcessEnvironment(x.environment());
+    open.setWorkingDirectory(QString::fromStdString(jobs.string()));
+    open.start("xdg-open", {"job.pmb"});
+    ASSERT_TRUE(open.waitForFinished(60000));
+    const std::string said = open.readAllStandardError().toStdString();
+    EXPECT_EQ(open.exitCode(), 0) << said;
+    std::string made;
+    for (const auto& e : fs::directory_iterator(jobs)) made += e.path().filename().string() + " ";
+    EXPECT_NE(made.find("MADE.TXT"), std::string::npos) << made << said;
 }
 
 }  // namespace

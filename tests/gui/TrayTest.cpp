@@ -9,6 +9,7 @@
 #include <fstream>
 
 #include "FormFixture.h"
+#include "platform/Screen.h"
 #include "platform/Timer.h"
 #include "platform/TrayIcon.h"
 
@@ -24,10 +25,18 @@ protected:
             if (a->text() == caption) return a;
         return nullptr;
     }
+    // The tray shows the image, and the window and the application show it
+    // at the sizes a tray takes (the program's icon above them).
     bool shows(int image) const {
-        const qint64 key = form->trayIcon()->currentIcon().cacheKey();
-        return form->trayIcon()->ImageIndex() == image && form->windowIcon().cacheKey() == key &&
-               QApplication::windowIcon().cacheKey() == key;
+        const QIcon tray = form->trayIcon()->currentIcon();
+        const qint64 key = form->windowIcon().cacheKey();
+        if (form->trayIcon()->ImageIndex() != image || QApplication::windowIcon().cacheKey() != key)
+            return false;
+        for (int size : {16, 22, 24, 32})
+            if (form->windowIcon().pixmap(size, size).toImage() !=
+                tray.pixmap(size, size).toImage())
+                return false;
+        return true;
     }
 };
 
@@ -65,6 +74,37 @@ TEST_F(Tray, AColourReachesTheTrayTheWindowAndTheApplication) {
     const QImage big = form->trayIcon()->currentIcon().pixmap(32, 32).toImage();
     const QImage small = form->iconImages()[9].pixmap(16, 16).toImage();
     EXPECT_EQ(big.pixel(2, 2), small.pixel(1, 1)) << "the same picture, pixel for pixel";
+}
+
+// A dock or a task switcher draws the window's icon at up to 256 pixels:
+// there it is the program's icon, rendered at that size, whatever the
+// tray's colour; the colour shows at the tray's sizes.
+TEST_F(Tray, TheWindowsIconComesAtEverySizeADockDraws) {
+    const QIcon program = platform::programIcon();
+    for (const char* caption : {"Normal", "Red"}) {
+        colour(caption)->trigger();
+        const QList<QSize> sizes = form->windowIcon().availableSizes();
+        for (int s : {16, 22, 24, 32, 48, 64, 128, 256})
+            EXPECT_TRUE(sizes.contains(QSize(s, s))) << caption << " " << s;
+        for (int s : {48, 64, 128, 256}) {
+            const QImage shown = form->windowIcon().pixmap(s, s).toImage();
+            EXPECT_EQ(shown.size(), QSize(s, s)) << caption << " " << s;
+            EXPECT_TRUE(shown == program.pixmap(s, s).toImage()) << caption << " " << s;
+        }
+    }
+    // Drawn at that size, not the 16 px picture blown up: a blow-up is made
+    // of 16 x 16 blocks of one colour each, and the drawing's edge is not.
+    const QImage big = program.pixmap(256, 256).toImage();
+    int mixedBlocks = 0;
+    for (int by = 0; by < 256; by += 16)
+        for (int bx = 0; bx < 256; bx += 16) {
+            bool mixed = false;
+            for (int y = by; y < by + 16 && !mixed; ++y)
+                for (int x = bx; x < bx + 16 && !mixed; ++x)
+                    mixed = big.pixel(x, y) != big.pixel(bx, by);
+            mixedBlocks += mixed;
+        }
+    EXPECT_GT(mixedBlocks, 16);
 }
 
 TEST_F(Tray, RunNowFromTheMenuStartsARun) {
