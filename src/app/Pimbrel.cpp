@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "app/CheckMode.h"
 #include "app/Options.h"
 #include "app/Version.h"
 #include "colorlog/ColorMemo.h"
@@ -61,6 +62,7 @@ int main(int argc, char** argv) {
         out.writeLine(std::string("Pimbrel ") + kPimbrelVersion);
         return 0;
     }
+    if (options.check) return runCheck(options.args);
 
     platform::TProcessEnvironment& environment = platform::processEnvironment();
     const bool console = options.console || !platform::displayAvailable(environment);
