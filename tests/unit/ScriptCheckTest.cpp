@@ -185,9 +185,14 @@ TEST(EditDistance, CountsEditsAndSwapsOfNeighbours) {
         const char *a, *b;
         std::size_t distance;
     } cases[] = {
-        {"COPY", "COPY", 0},    {"COPPY", "COPY", 1},    {"LABLE", "LABEL", 1}, {"", "IF", 2},
-        {"IF", "", 2},          {"MKDIR", "MAKEDIR", 2}, {"CA", "ABC", 3},  // each character is
-                                                                            // edited once at most
+        {"COPY", "COPY", 0},
+        {"COPPY", "COPY", 1},
+        {"LABLE", "LABEL", 1},
+        {"", "IF", 2},
+        {"IF", "", 2},
+        {"MKDIR", "MAKEDIR", 2},
+        {"CA", "ABC", 3},  // each character is
+                           // edited once at most
         {"GOTO", "GOTODIR", 3},
     };
     for (const auto& c : cases) EXPECT_EQ(editDistance(c.a, c.b), c.distance) << c.a << " " << c.b;
