@@ -23,6 +23,7 @@ bool takeValue(const std::vector<std::string>& argv, std::size_t& i, const std::
 TOptions parseOptions(const std::vector<std::string>& argv) {
     TOptions o;
     bool optionsEnded = false;
+    std::string runOption;  // the first option that only a run takes
     for (std::size_t i = 1; i < argv.size() && o.error.empty(); ++i) {
         const std::string& a = argv[i];
         if (optionsEnded || a.size() < 2 || a[0] != '-') {
@@ -32,16 +33,21 @@ TOptions parseOptions(const std::vector<std::string>& argv) {
         std::string value;
         if (a == "--") {
             optionsEnded = true;
+        } else if (a == "--check") {
+            o.check = true;
         } else if (a == "--console") {
             o.console = true;
+            if (runOption.empty()) runOption = a;
         } else if (a == "--script-folder") {
             o.scriptFolder = true;
+            if (runOption.empty()) runOption = a;
         } else if (a == "-h" || a == "--help") {
             o.help = true;
         } else if (a == "--version") {
             o.version = true;
         } else if (takeValue(argv, i, "--color", value, o.error)) {
             if (!o.error.empty()) break;
+            if (runOption.empty()) runOption = "--color";
             if (value == "auto")
                 o.color = TColorChoice::Auto;
             else if (value == "always")
@@ -53,9 +59,18 @@ TOptions parseOptions(const std::vector<std::string>& argv) {
         } else if (takeValue(argv, i, "--log", value, o.error)) {
             if (o.error.empty() && value.empty()) o.error = "--log needs a file name";
             o.logFile = value;
+            if (runOption.empty()) runOption = "--log";
         } else {
             o.error = "unknown option " + a;
         }
+    }
+    // A check runs nothing: an option of the run would be silently
+    // ignored, and help or the version still answer as they do alone.
+    if (o.error.empty() && o.check && !o.help && !o.version) {
+        if (!runOption.empty())
+            o.error = "--check does not take " + runOption;
+        else if (o.args.empty())
+            o.error = "--check needs a script";
     }
     return o;
 }
@@ -63,6 +78,7 @@ TOptions parseOptions(const std::vector<std::string>& argv) {
 const char* usageText() {
     return "Usage: pimbrel [--console] [--color=auto|always|never] [--log FILE] "
            "[--script-folder] [--] [SCRIPT | /?]\n"
+           "   or: pimbrel --check [--] SCRIPT...\n"
            "Runs a Pimbrel script (.pmb) line by line and shows every step in a log.\n"
            "\n"
            "  --console      run in the terminal even when a display is available\n"
@@ -71,6 +87,9 @@ const char* usageText() {
            "  --script-folder\n"
            "                 run in the script's folder (as the desktop starts scripts); without\n"
            "                 it the current folder stays the one Pimbrel was started in\n"
+           "  --check        check the scripts without running them: each problem as\n"
+           "                 FILE:LINE: message; exit 0 clean (warnings allowed), 1 with\n"
+           "                 a problem, 2 when a script cannot be read\n"
            "  -h, --help     show this text\n"
            "  --version      show the version\n"
            "  /?             list the script commands\n";

@@ -1,6 +1,7 @@
 // The program's options:
 //   pimbrel [--console] [--color=auto|always|never] [--log FILE] [--script-folder] [--]
 //           [SCRIPT | /?]
+//   pimbrel --check [--] SCRIPT...
 #pragma once
 
 #include <string>
@@ -17,6 +18,8 @@ struct TOptions {
     // stays the one the program was started in.
     bool scriptFolder = false;
     std::vector<std::string> args;  // what is not an option; args[0] is the script
+    // The scripts in args are checked, not run: no window, no run.
+    bool check = false;
     bool help = false;
     bool version = false;
     std::string error;  // not empty: the command line was wrong

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "app/CheckMode.h"
 #include "app/Options.h"
 #include "app/Version.h"
 #include "colorlog/ColorMemo.h"
@@ -60,6 +61,7 @@ int main(int argc, char** argv) {
         out.writeLine(std::string("Pimbrel ") + kPimbrelVersion);
         return 0;
     }
+    if (options.check) return runCheck(options.args);
 
     platform::TProcessEnvironment& environment = platform::processEnvironment();
     const bool console = options.console || !platform::displayAvailable(environment);

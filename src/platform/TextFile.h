@@ -49,13 +49,16 @@ public:
     void readLine(std::string& line);  // into a buffer that is reused
     void rewind();
 
+    // How lines end, from the first line end on; each open and rewind asks
+    // again. Undecided until a line end has been read.
+    enum class TEnds { Undecided, Cr, Lf };
+    TEnds lineEnds() const { return ends_; }
+
     // The descriptor, for tests that break the file behind its back.
     int fd() const { return fd_.get(); }
 
 private:
     enum class TFill { Data, Wait, End };
-    // How lines end, from the first line end on; each open and rewind asks again.
-    enum class TEnds { Undecided, Cr, Lf };
     TFill fill();
     const char* lineEnd(const char* start, const char* end);
     void keep(const char* from, const char* to);

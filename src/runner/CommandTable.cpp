@@ -2,41 +2,48 @@
 // quick help, in one place.
 #include <array>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "runner/Commands.h"
 
 namespace {
 
-// The order of the tests. Every test runs after the one before, not instead
-// of it: IF and ASK turn the line into a GOTO, which the GOTO test after them
-// carries out within the same line. The quick help lists the commands in the
-// order of its own numbers.
-constexpr std::array<TCommand, 23> kCommands{{
-    {"IF", cmdIf, 14, "IF;Var.;Compare;True;False;", "condition"},
-    {"ASK", cmdAsk, 15, "ASK;Text;Label;", "user query"},
-    {"INPUT", cmdInput, 16, "INPUT;Text;Variable;", "user input"},
-    {"GOTO", cmdGoto, 12, "GOTO;Label;", "jump downto label"},
-    {"SET", cmdSet, 17, "SET;Variable;Content;", "set environment variable"},
-    {"LABEL", cmdLabel, 13, "LABEL;Name;", "label name"},
-    {"HELP", cmdHelp, 18, "HELP;", "this text"},
-    {"COPYNEW", cmdCopynew, 2, "COPYNEW;From;To;Mask;", "compare and copy files"},
-    {"COPY", cmdCopy, 1, "COPY;From;To;Mask;", "copy files"},
-    {"RUN", cmdRun, 9, "RUN;PathName;Parameters;", "execute file"},
-    {"RUNDOS", cmdRundos, 10, "RUNDOS;App.;Parameters;", "run dos and windows application"},
-    {"PAUSE", cmdPause, 19, "PAUSE;", "pause job"},
-    {"CREATE", cmdCreate, 3, "CREATE;PathName;", "create new text file"},
-    {"WRITE", cmdWrite, 4, "WRITE;PathName;String;", "write text to file"},
-    {"DEL", cmdDel, 5, "DEL;PathMask;", "delete files"},
-    {"MAKEDIR", cmdMakedir, 6, "MAKEDIR;Path;", "create directory"},
-    {"DELDIR", cmdDeldir, 8, "DELDIR;Path;", "delete directory"},
-    {"GOTODIR", cmdGotodir, 7, "GOTODIR;Path;", "change directory"},
-    {"SHOW", cmdShow, 22, "SHOW;", "break job and show results"},
-    {"SAY", cmdSay, 11, "SAY;String;", "print text in result window"},
-    {"QUIT", cmdQuit, 23, "QUIT;", "break job"},
-    {"REPEAT", cmdRepeat, 20, "REPEAT;minutes;", "pause job"},
-    {"ICON", cmdIcon, 21, "ICON;color;", "set tray icon colour"},
+// The handlers by name, in the order of the tests (kCommandShapes). Every
+// test runs after the one before, not instead of it: IF and ASK turn the
+// line into a GOTO, which the GOTO test after them carries out within the
+// same line. The quick help lists the commands in the order of its own
+// numbers.
+struct THandlerRow {
+    std::string_view name;
+    TCommandHandler run;
+};
+constexpr std::array<THandlerRow, 23> kHandlers{{
+    {"IF", cmdIf},         {"ASK", cmdAsk},         {"INPUT", cmdInput},   {"GOTO", cmdGoto},
+    {"SET", cmdSet},       {"LABEL", cmdLabel},     {"HELP", cmdHelp},     {"COPYNEW", cmdCopynew},
+    {"COPY", cmdCopy},     {"RUN", cmdRun},         {"RUNDOS", cmdRundos}, {"PAUSE", cmdPause},
+    {"CREATE", cmdCreate}, {"WRITE", cmdWrite},     {"DEL", cmdDel},       {"MAKEDIR", cmdMakedir},
+    {"DELDIR", cmdDeldir}, {"GOTODIR", cmdGotodir}, {"SHOW", cmdShow},     {"SAY", cmdSay},
+    {"QUIT", cmdQuit},     {"REPEAT", cmdRepeat},   {"ICON", cmdIcon},
 }};
+
+constexpr bool handlersFollowTheShapes() {
+    for (std::size_t i = 0; i < kHandlers.size(); ++i)
+        if (kHandlers[i].name != kCommandShapes[i].name) return false;
+    return true;
+}
+static_assert(kHandlers.size() == kCommandShapes.size() && handlersFollowTheShapes(),
+              "one handler per command, in the order of the tests");
+
+constexpr std::array<TCommand, 23> kCommands = [] {
+    std::array<TCommand, 23> table{};
+    for (std::size_t i = 0; i < table.size(); ++i) {
+        const TCommandShape& shape = kCommandShapes[i];
+        table[i] = {shape.name,     kHandlers[i].run, shape.fields,
+                    shape.helpLine, shape.syntax,     shape.description};
+    }
+    return table;
+}();
 
 static_assert(kCommands.size() == kQuickHelpLines, "one quick-help line per command");
 

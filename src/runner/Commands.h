@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "runner/RunContext.h"
+#include "runner/script/ScriptGrammar.h"
 
 // Carries out a command; false ends the line at once, with Ready clear.
 using TCommandHandler = bool (*)(TRunContext& run, TScriptLine& Line);
@@ -15,12 +16,13 @@ using TCommandHandler = bool (*)(TRunContext& run, TScriptLine& Line);
 struct TCommand {
     const char* name;
     TCommandHandler run;
+    int fields;          // the fields it cuts from its line (the checker's count too)
     int helpLine;        // its line in the quick help, 1 to 23
     const char* syntax;  // as the quick help shows it
     const char* description;
 };
 
-constexpr int kQuickHelpLines = 23;
+constexpr int kQuickHelpLines = int(kCommandShapes.size());
 
 // The commands in the order `Operation` tests them.
 std::span<const TCommand> commandTable();

@@ -48,6 +48,30 @@ TEST(Options, WrongCommandLines) {
     }
 }
 
+TEST(Options, CheckTakesScriptsAndNoOptionOfARun) {
+    const TOptions o = parse({"--check", "a.pmb", "--", "--b.pmb"});
+    EXPECT_TRUE(o.error.empty());
+    EXPECT_TRUE(o.check);
+    EXPECT_EQ(o.args, (std::vector<std::string>{"a.pmb", "--b.pmb"}));
+    EXPECT_FALSE(parse({"a.pmb"}).check);
+    const struct {
+        std::vector<std::string> args;
+        const char* error;
+    } wrong[] = {
+        {{"--check"}, "--check needs a script"},
+        {{"--check", "--"}, "--check needs a script"},
+        {{"--check", "--console", "a.pmb"}, "--check does not take --console"},
+        {{"--log=x", "--check", "a.pmb"}, "--check does not take --log"},
+        {{"--check", "--color=never", "a.pmb"}, "--check does not take --color"},
+        {{"--check", "--script-folder", "a.pmb"}, "--check does not take --script-folder"},
+        {{"--check", "--frobnicate", "a.pmb"}, "unknown option --frobnicate"},
+    };
+    for (const auto& w : wrong) EXPECT_EQ(parse(w.args).error, w.error) << w.args[1];
+    // Help and the version answer as they do alone.
+    EXPECT_TRUE(parse({"--check", "--help"}).error.empty());
+    EXPECT_NE(std::string(usageText()).find("--check"), std::string::npos);
+}
+
 TEST(TerminalColors, WhenColoursAreWanted) {
     EXPECT_TRUE(colorWanted(TColorChoice::Always, false, "1", "dumb"));
     EXPECT_FALSE(colorWanted(TColorChoice::Never, true, "", "xterm"));
