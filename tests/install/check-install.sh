@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# An install into a temporary DESTDIR holds the program and what makes it a
-# desktop program, its desktop entry validates, its manifest lists every file
+# An install into a temporary DESTDIR holds the program, the window's program
+# it finds there, and what makes it a desktop program, its desktop entry
+# validates, its manifest lists every file
 # once (the README's uninstall reads it), and the program and its man page
 # carry the project's version.
 set -euo pipefail
@@ -13,13 +14,14 @@ manifest="$build/install_manifest.txt"
 [ -e "$manifest" ] && cp -p "$manifest" "$dest.manifest"
 restore() {
   if [ -e "$dest.manifest" ]; then mv -f "$dest.manifest" "$manifest"; else rm -f "$manifest"; fi
-  rm -rf "$dest"
+  rm -rf "$dest" "$dest".quit.*
 }
 trap restore EXIT
 DESTDIR="$dest" cmake --install "$build" --prefix /usr >/dev/null
 root="$dest/usr"
 expected=(
   bin/pimbrel
+  libexec/pimbrel/pimbrel-window
   share/applications/korvessa-pimbrel.desktop
   share/mime/packages/korvessa-pimbrel.xml
   share/man/man1/pimbrel.1
@@ -50,6 +52,19 @@ installed=$(cd "$dest" && find . ! -type d | sed 's/^\.//' | sort)
   diff <(echo "$listed") <(echo "$installed")
   exit 1
 }
+# Where a display is, the installed program becomes its window's program:
+# here on Qt's offscreen platform, which needs no display, with a script
+# that ends at once.
+printf 'QUIT;\r\n' >"$dest.quit.pmb"
+status=0
+DISPLAY=:0 QT_QPA_PLATFORM=offscreen "$root/bin/pimbrel" --log "$dest.quit.log" "$dest.quit.pmb" \
+  </dev/null >/dev/null 2>"$dest.quit.err" || status=$?
+[ "$status" = 0 ] && grep -qx 'Pimbrel start...' "$dest.quit.log" || {
+  echo "the installed program does not start its window (status $status):"
+  cat "$dest.quit.err"
+  exit 1
+}
+rm -f "$dest.quit.pmb" "$dest.quit.log" "$dest.quit.err"
 shown=$("$root/bin/pimbrel" --version)
 [ "$shown" = "Pimbrel $version" ] || { echo "--version says \"$shown\", not $version"; exit 1; }
 head -n1 "$root/share/man/man1/pimbrel.1" | grep -qF "\"Pimbrel $version\"" \
