@@ -1,15 +1,20 @@
 // Pimbrel: runs a .pmb script line by line into a coloured log, in a window
 // when a display is available and in the terminal otherwise.
-#include <QApplication>
-#include <QMetaObject>
-#include <csignal>
+//
+// This program is the terminal's face, on QtCore alone: where a window is
+// wanted it becomes the window's program (PimbrelWindow.cpp) in the same
+// process, so that a run in the terminal never loads the window system,
+// its fonts or its pictures.
+#include <QCoreApplication>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/CheckMode.h"
 #include "app/Options.h"
+#include "app/Session.h"
 #include "app/Version.h"
-#include "colorlog/ColorMemo.h"
+#include "colorlog/DrawRules.h"
 #include "colorlog/TerminalPainter.h"
 #include "platform/Clock.h"
 #include "platform/CommandLine.h"
@@ -19,27 +24,86 @@
 #include "platform/FileLayer.h"
 #include "platform/OutputStream.h"
 #include "platform/PosixFileSystem.h"
-#include "platform/QtDialogs.h"
-#include "platform/Screen.h"
+#include "platform/Process.h"
+#include "platform/QtStart.h"
 #include "platform/SignalWatcher.h"
 #include "platform/StdinLines.h"
-#include "runner/Form1.h"
+#include "runner/FormDesign.h"
 #include "runner/ScriptRun.h"
 #include "runner/TerminalMode.h"
 
 namespace {
 
-// Colours for the terminal by the log's own rules, when they are wanted.
-std::unique_ptr<TTerminalPainter> terminalPainter(const TOptions& options, const TForm1& form,
+// Colours for the terminal by the log's own rules, the designed ones of the
+// window's log, when they are wanted.
+std::unique_ptr<TTerminalPainter> terminalPainter(const TOptions& options, const TDrawRules& rules,
                                                   const platform::TEnvironment& env) {
     if (!colorWanted(options.color, platform::standardOutput().isTerminal(), env.get("NO_COLOR"),
                      env.get("TERM")))
         return nullptr;
     const std::string depth = env.get("COLORTERM");
-    return std::make_unique<TTerminalPainter>(form.logView()->ColorRules(),
-                                              depth == "truecolor" || depth == "24bit"
-                                                  ? TTerminalPainter::Depth::TrueColor
-                                                  : TTerminalPainter::Depth::Colors16);
+    return std::make_unique<TTerminalPainter>(rules, depth == "truecolor" || depth == "24bit"
+                                                         ? TTerminalPainter::Depth::TrueColor
+                                                         : TTerminalPainter::Depth::Colors16);
+}
+
+// The window's program: where it is installed beside this one, or beside
+// it in the build folder.
+std::string windowProgram(const std::string& self) {
+    const std::string folder = self.substr(0, self.rfind('/') + 1);
+    const std::string installed = folder + PIMBREL_WINDOW_FOLDER "/pimbrel-window";
+    if (platform::isExecutableFile(installed)) return installed;
+    const std::string built = folder + "pimbrel-window";
+    return platform::isExecutableFile(built) ? built : installed;
+}
+
+// Becomes the window's program, which gets this program's path and then
+// the arguments as given; returns only when it cannot be started.
+int showInWindow(const std::string& self, int argc, char** argv) {
+    const std::string window = windowProgram(self);
+    std::vector<std::string> arguments{argv[0], self};
+    arguments.insert(arguments.end(), argv + 1, argv + argc);
+    int error = 0;
+    platform::replaceProcess(window, arguments, error);
+    platform::standardError().writeLine("pimbrel: cannot start the window: " + window + ": " +
+                                        platform::systemMessage(error));
+    return 1;
+}
+
+int runInTerminal(const TOptions& options, const platform::TCommandLine& commandLine,
+                  const char* programName) {
+    platform::TOutputStream& out = platform::standardOutput();
+    platform::TOutputStream& err = platform::standardError();
+    platform::TProcessEnvironment& environment = platform::processEnvironment();
+    platform::TQtArguments qtArguments(programName);
+    platform::sendQtMessagesToStandardError();
+    QCoreApplication app(qtArguments.argc(), qtArguments.argv());
+    QCoreApplication::setApplicationName("Pimbrel");
+
+    std::unique_ptr<platform::TOutputStream> logFile;
+    if (!openLogFile(options, err, logFile)) return 2;
+
+    platform::TStdinLines input(0);
+    platform::TConsoleDialogs dialogs(input);
+    platform::TPosixFileSystem disk;
+    platform::TFileLayer files(disk);
+    TScriptRun run(commandLine, {dialogs, environment, platform::systemClock(), files});
+    if (options.scriptFolder) run.runInScriptFolder();
+    quitWithRun(run, app);
+    if (logFile) logTo(run, *logFile);
+
+    TDrawRules rules;
+    TFormDesign::instance().loadColorRules("Memo1", rules);
+    std::unique_ptr<TTerminalPainter> painter = terminalPainter(options, rules, environment);
+    TTerminalMode::Painter paint;
+    if (painter) paint = [&painter](std::string_view line) { return painter->paint(line); };
+    TTerminalMode terminal(run, input, out, err, std::move(paint));
+
+    platform::TSignalWatcher watcher;
+    actOnSignals(watcher, run);
+
+    run.start();
+    return finalStatus(app.exec(), logFile.get());
 }
 
 }  // namespace
@@ -63,88 +127,9 @@ int main(int argc, char** argv) {
     }
     if (options.check) return runCheck(options.args);
 
-    platform::TProcessEnvironment& environment = platform::processEnvironment();
-    const bool console = options.console || !platform::displayAvailable(environment);
-    // The form and its components exist in console mode too, on Qt's
-    // offscreen platform, so that both modes run the same code.
-    platform::TQtArguments qtArguments(argv[0]);
-    if (console) qtArguments.useOffscreenPlatform();
-
-    QApplication app(qtArguments.argc(), qtArguments.argv());
-    // The name is for boxes and the taskbar; no display name, which Qt
-    // would append to the window's title.
-    QApplication::setApplicationName("Pimbrel");
-    QApplication::setQuitOnLastWindowClosed(false);
-    platform::nameDesktopEntry();
-    QApplication::setWindowIcon(platform::programIcon());
-
-    std::unique_ptr<platform::TOutputStream> logFile;
-    if (!options.logFile.empty()) {
-        int error = 0;
-        logFile = platform::TOutputStream::openAppend(options.logFile, error);
-        if (!logFile) {
-            err.writeLine("pimbrel: " + options.logFile + ": " + platform::systemMessage(error));
-            return 2;
-        }
-        logFile->onFirstFailure([&err, name = options.logFile](int failure) {
-            err.writeLine("pimbrel: cannot write to " + name + ": " +
-                          platform::systemMessage(failure));
-        });
-    }
-
-    platform::TStdinLines input(0);
-    std::unique_ptr<platform::TDialogs> dialogs;
-    platform::TQtDialogs* qtDialogs = nullptr;
-    if (console) {
-        dialogs = std::make_unique<platform::TConsoleDialogs>(input);
-    } else {
-        auto qt = std::make_unique<platform::TQtDialogs>();
-        qtDialogs = qt.get();
-        dialogs = std::move(qt);
-    }
-
     platform::TCommandLine commandLine{platform::programPath(), options.args};
     if (commandLine.programPath.empty()) commandLine.programPath = argv[0];
-    platform::TPosixFileSystem disk;
-    platform::TFileLayer files(disk);
-    TScriptRun run(commandLine, {*dialogs, environment, platform::systemClock(), files});
-    if (options.scriptFolder) run.runInScriptFolder();
-    TForm1 window(run);
-    if (qtDialogs) qtDialogs->setParent(&window);
-    QObject::connect(&run, &TScriptRun::ended, &app, [&app](int code) {
-        QMetaObject::invokeMethod(
-            &app, [&app, code] { app.exit(code); }, Qt::QueuedConnection);
-    });
-    if (logFile)
-        run.addLogSink(
-            [&logFile](const TLogLine& line) { logFile->writeLine(line.mark, line.text); });
-
-    std::unique_ptr<TTerminalPainter> painter;
-    std::unique_ptr<TTerminalMode> terminal;
-    if (console) {
-        window.stopShowing();
-        painter = terminalPainter(options, window, environment);
-        TTerminalMode::Painter paint;
-        if (painter) paint = [&painter](std::string_view line) { return painter->paint(line); };
-        terminal = std::make_unique<TTerminalMode>(run, input, out, err, std::move(paint));
-    }
-
-    platform::TSignalWatcher watcher;
-    QObject::connect(&watcher, &platform::TSignalWatcher::raised, &run, [&run](int signo) {
-        if (signo == SIGUSR1) {
-            run.runNow();
-        } else if (signo == SIGINT &&
-                   run.activity() == TScriptRun::TActivity::RunningConsoleProgram) {
-            run.clickAction();  // "Stop"
-        } else {
-            run.exitWith(128 + signo);  // "Exit"
-        }
-    });
-
-    window.show();
-    const int status = app.exec();
-    // A log file that lost lines (a disk that stayed full) makes a run that
-    // ended well a failure; another status already says more.
-    if (logFile) logFile->flush();
-    return status == 0 && logFile && logFile->lost() ? 1 : status;
+    if (!options.console && platform::displayAvailable(platform::processEnvironment()))
+        return showInWindow(commandLine.programPath, argc, argv);
+    return runInTerminal(options, commandLine, argv[0]);
 }

@@ -82,4 +82,15 @@ std::vector<std::string> searchFolders(const std::string& searchPath);
 // Whether `path` is a regular file that we may execute.
 bool isExecutableFile(const std::string& path);
 
+// This process goes on as `program` with `arguments` (its name first) and
+// the same environment, standard descriptors, signal mask and process id.
+// Returns only when the program could not be started, with its errno value
+// in `error`.
+void replaceProcess(const std::string& program, const std::vector<std::string>& arguments,
+                    int& error);
+
+// The name that ps, pgrep and killall know this process by (its first 15
+// bytes), in place of its program file's name.
+void nameProcess(const std::string& name);
+
 }  // namespace platform

@@ -57,7 +57,7 @@ TForm1::TForm1(TScriptRun& run, QWidget* parent) : QWidget(parent), run_(run) {
 
     // The run may outlive its window.
     run_.addLogSink([self = QPointer<TForm1>(this)](const TLogLine& line) {
-        if (!self || !self->keepsLog_) return;
+        if (!self) return;
         if (line.mark.empty())
             self->logView_->appendLine(line.text);
         else
@@ -232,14 +232,6 @@ void TForm1::holdInput(bool held) {
         inputHold_ = std::make_unique<TInputHold>(*this);
     else
         inputHold_.reset();
-}
-
-void TForm1::stopShowing() {
-    // Nobody will see this log: keeping it would only cost a copy of every
-    // line the run writes to the terminal.
-    keepsLog_ = false;
-    setUpdatesEnabled(false);
-    logView_->setViewShown(false);
 }
 
 void TForm1::showEvent(QShowEvent* event) {

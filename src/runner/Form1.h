@@ -30,9 +30,6 @@ public:
     ~TForm1() override;
 
     TScriptRun& run() const { return run_; }
-    // Nobody sees the window (the terminal shows the run): it is neither
-    // laid out nor painted, and the log keeps its lines without a view.
-    void stopShowing();
 
     TColorMemo* logView() const { return logView_; }
     platform::TPanel* panel() const { return panel_; }
@@ -77,5 +74,4 @@ private:
     platform::TImageList iconImages_;
     platform::TTrayIcon* trayIcon_;
     std::unique_ptr<TInputHold> inputHold_;  // while a long command runs
-    bool keepsLog_ = true;                   // false once nobody will see the log
 };

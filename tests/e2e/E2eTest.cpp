@@ -813,6 +813,39 @@ private:
     QProcess p;
 };
 
+// Whether process `pid` holds (blocks) `signo`, by its status's SigBlk mask.
+bool holdsSignal(pid_t pid, int signo) {
+    const QByteArray status = readAll(QString("/proc/%1/status").arg(pid));
+    const qsizetype at = status.indexOf("\nSigBlk:");
+    if (at < 0) return false;
+    const qsizetype end = status.indexOf('\n', at + 1);
+    bool ok = false;
+    const qulonglong mask = status.mid(at + 8, end - at - 8).trimmed().toULongLong(&ok, 16);
+    return ok && (mask >> (signo - 1) & 1) != 0;
+}
+
+// The libraries of the window system that process `pid` has loaded.
+QStringList windowLibraries(pid_t pid) {
+    QStringList found;
+    const QByteArray maps = readAll(QString("/proc/%1/maps").arg(pid));
+    for (const char* library : {"libQt6Gui", "libQt6Widgets", "libfontconfig", "libxcb"})
+        if (maps.contains(library)) found << library;
+    return found;
+}
+
+// A run in the terminal never loads the window system: not while it waits
+// for the user, nor at its start or end.
+TEST(ConsoleMode, NoLibraryOfTheWindowSystemIsLoaded) {
+    LiveProgram live(kCases + "/show.pmb");
+    ASSERT_TRUE(live.started());
+    ASSERT_TRUE(live.waitFor("Job canceled\n"));
+    ASSERT_TRUE(readAll(QString("/proc/%1/maps").arg(live.pid())).contains("libQt6Core"))
+        << "the program's libraries can be read";
+    EXPECT_EQ(windowLibraries(live.pid()).join(' ').toStdString(), "");
+    live.closeInput();  // "Close"
+    EXPECT_EQ(live.finish(), 0);
+}
+
 // A signal ends a program that waits for a click on "Close".
 TEST(ConsoleMode, SignalsEndTheProgramWith128PlusTheSignal) {
     for (int signo : {SIGTERM, SIGINT}) {
@@ -827,15 +860,12 @@ TEST(ConsoleMode, SignalsEndTheProgramWith128PlusTheSignal) {
 // A signal in the program's first moments, before its event loop runs, is
 // kept for the run: SIGUSR1 is "Run now", not the end of the program.
 TEST(ConsoleMode, ASignalAtTheStartIsKeptForTheRun) {
-    // Qt loads its platform plugin while the application object is made,
-    // before the event loop: the signal goes the moment the plugin is seen.
-    auto pluginLoaded = [](pid_t pid) {
-        return readAll(QString("/proc/%1/maps").arg(pid)).contains("qoffscreen");
-    };
+    // The program holds the signals first thing, long before its event
+    // loop: the signal goes the moment they are held.
     for (int i = 0; i < 3; ++i) {
         LiveProgram live(kCases + "/show.pmb");
         ASSERT_TRUE(live.started());
-        for (int waited = 0; waited < 10000 && !pluginLoaded(live.pid()); ++waited)
+        for (int waited = 0; waited < 10000 && !holdsSignal(live.pid(), SIGUSR1); ++waited)
             QThread::usleep(200);
         live.signal(SIGUSR1);
         ASSERT_TRUE(live.waitFor("Job canceled\n")) << "round " << i;
@@ -1276,6 +1306,42 @@ TEST(WindowMode, TheWindowNamesItsEntrysClassAndHasEveryIconSize) {
          {"16x16", "22x22", "24x24", "32x32", "48x48", "64x64", "128x128", "256x256"})
         EXPECT_TRUE(sizes.contains(size))
             << size << " missing from " << sizes.join(' ').toStdString();
+}
+
+// The window is a program that pimbrel becomes, in the same process: the
+// run's argument 0 is still pimbrel, which names the default script beside
+// it and the quick help's command, the options reach the window, and ps
+// and killall still know the process as pimbrel.
+TEST(WindowMode, TheWindowRunsAsPimbrelInItsProcess) {
+    VirtualDisplay x;
+    if (!x.running()) GTEST_SKIP() << "needs Xvfb";
+    QTemporaryDir dir;
+    const QString log = dir.filePath("window.log");
+    QProcess program;
+    program.setProcessEnvironment(x.environment());
+    program.start(kBinary, {"--log", log});
+    ASSERT_TRUE(program.waitForStarted());
+    const QString exe = QFileInfo(kBinary).canonicalFilePath();
+    QByteArray logged;
+    for (int i = 0; i < 200 && !logged.contains("Script halt\n"); ++i) {
+        if (program.waitForFinished(50)) break;
+        QFile in(log);
+        if (in.open(QIODevice::ReadOnly)) logged = in.readAll();
+    }
+    const pid_t pid = pid_t(program.processId());
+    const QStringList libraries = windowLibraries(pid);
+    const QByteArray name = readAll(QString("/proc/%1/comm").arg(pid)).trimmed();
+    ::kill(pid, SIGTERM);
+    ASSERT_TRUE(program.waitForFinished(10000));
+    EXPECT_EQ(program.exitCode(), 128 + SIGTERM);
+    EXPECT_EQ(logged.toStdString(),
+              ("Pimbrel start...\n\nERROR: There are no parameters found\n"
+               "Try to find " +
+               exe + ".pmb\nERROR: Can not find " + exe + ".pmb\nNOTE: Type \"" +
+               QFileInfo(exe).fileName() + " /?\" for the quick help\nScript halt\n")
+                  .toStdString());
+    EXPECT_TRUE(libraries.contains("libQt6Widgets")) << libraries.join(' ').toStdString();
+    EXPECT_EQ(name.toStdString(), QFileInfo(exe).fileName().toStdString()) << "as ps shows it";
 }
 
 // In the window too, SIGINT after a RUNDOS program has ended is "Exit".

@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
-# An install into a temporary DESTDIR holds the program, stripped, and what
-# makes it a desktop program: its desktop entry validates, the script type
-# is a type of its own, the document's icon is not the program's; its
-# manifest lists every file once, and the program and its man page carry the
-# project's version. Then an install as the README gives it, into a prefix
-# of its own, and the README's uninstall and cache refresh leave nothing
-# there that names Pimbrel.
+# An install into a temporary DESTDIR holds the program and the window's
+# program it finds there, both stripped, and what makes it a desktop program:
+# its desktop entry validates, the script type is a type of its own, the
+# document's icon is not the program's; its manifest lists every file once,
+# and the program and its man page carry the project's version. Then an
+# install as the README gives it, into a prefix of its own, and the README's
+# uninstall and cache refresh leave nothing there that names Pimbrel.
 set -euo pipefail
 build=$1
 version=$2
@@ -16,13 +16,14 @@ manifest="$build/install_manifest.txt"
 [ -e "$manifest" ] && cp -p "$manifest" "$dest.manifest"
 restore() {
   if [ -e "$dest.manifest" ]; then mv -f "$dest.manifest" "$manifest"; else rm -f "$manifest"; fi
-  rm -rf "$dest"
+  rm -rf "$dest" "$dest".quit.*
 }
 trap restore EXIT
 DESTDIR="$dest" cmake --install "$build" --prefix /usr >/dev/null
 root="$dest/usr"
 expected=(
   bin/pimbrel
+  libexec/pimbrel/pimbrel-window
   share/applications/korvessa-pimbrel.desktop
   share/mime/packages/korvessa-pimbrel.xml
   share/man/man1/pimbrel.1
@@ -48,11 +49,13 @@ for size in 16 22 24 32 48 64 128 256; do
   done
 done
 [ -x "$root/bin/pimbrel" ] || { echo "bin/pimbrel is not executable"; exit 1; }
-sections=$(readelf -S -W "$root/bin/pimbrel")
-if grep -qE '\.symtab|\.debug_' <<<"$sections"; then
-  echo "bin/pimbrel is installed with its symbols: $(stat -c %s "$root/bin/pimbrel") bytes"
-  exit 1
-fi
+for program in bin/pimbrel libexec/pimbrel/pimbrel-window; do
+  sections=$(readelf -S -W "$root/$program")
+  if grep -qE '\.symtab|\.debug_' <<<"$sections"; then
+    echo "$program is installed with its symbols: $(stat -c %s "$root/$program") bytes"
+    exit 1
+  fi
+done
 entry="$root/share/applications/korvessa-pimbrel.desktop"
 grep -qx 'Exec=/usr/bin/pimbrel --script-folder %f' "$entry" \
   || { echo "the Exec line does not name the installed program and its option"; exit 1; }
@@ -79,6 +82,19 @@ installed=$(cd "$dest" && find . ! -type d | sed 's/^\.//' | sort)
   diff <(echo "$listed") <(echo "$installed")
   exit 1
 }
+# Where a display is, the installed program becomes its window's program:
+# here on Qt's offscreen platform, which needs no display, with a script
+# that ends at once.
+printf 'QUIT;\r\n' >"$dest.quit.pmb"
+status=0
+DISPLAY=:0 QT_QPA_PLATFORM=offscreen "$root/bin/pimbrel" --log "$dest.quit.log" "$dest.quit.pmb" \
+  </dev/null >/dev/null 2>"$dest.quit.err" || status=$?
+[ "$status" = 0 ] && grep -qx 'Pimbrel start...' "$dest.quit.log" || {
+  echo "the installed program does not start its window (status $status):"
+  cat "$dest.quit.err"
+  exit 1
+}
+rm -f "$dest.quit.pmb" "$dest.quit.log" "$dest.quit.err"
 shown=$("$root/bin/pimbrel" --version)
 [ "$shown" = "Pimbrel $version" ] || { echo "--version says \"$shown\", not $version"; exit 1; }
 head -n1 "$root/share/man/man1/pimbrel.1" | grep -qF "\"Pimbrel $version\"" \

@@ -1,18 +1,17 @@
-// Terminal mode: the form runs without being painted, its log goes to the
-// output, and lines of input click the button.
+// Terminal mode: a run with no window at all, its log goes to the output,
+// and lines of input click the button.
 #include <fcntl.h>
 #include <stdlib.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
-#include <QEvent>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <fstream>
 #include <sstream>
 
-#include "FormFixture.h"
+#include "RunFixture.h"
 #include "platform/ConsoleDialogs.h"
 #include "platform/OutputStream.h"
 #include "platform/StdinLines.h"
@@ -21,23 +20,7 @@
 
 namespace {
 
-// Counts the paint events a widget and its children receive.
-class PaintCounter : public QObject {
-public:
-    int paints = 0;
-    void watch(QWidget* w) {
-        w->installEventFilter(this);
-        for (QWidget* child : w->findChildren<QWidget*>()) child->installEventFilter(this);
-    }
-
-protected:
-    bool eventFilter(QObject*, QEvent* e) override {
-        if (e->type() == QEvent::Paint) ++paints;
-        return false;
-    }
-};
-
-class Terminal : public FormFixture {
+class Terminal : public RunFixture {
 protected:
     QTemporaryDir dir;
     int in[2] = {-1, -1};
@@ -46,7 +29,6 @@ protected:
     std::unique_ptr<platform::TConsoleDialogs> console;
     std::unique_ptr<platform::TOutputStream> output, prompts;
     std::unique_ptr<TTerminalMode> terminal;
-    PaintCounter counter;
 
     void SetUp() override {
         ASSERT_EQ(::pipe2(in, O_CLOEXEC), 0);
@@ -54,7 +36,6 @@ protected:
     }
     void TearDown() override {
         terminal.reset();
-        form.reset();
         scriptRun.reset();
         for (int fd : {in[0], in[1], out[0], out[1]})
             if (fd >= 0) ::close(fd);
@@ -64,17 +45,13 @@ protected:
         std::ofstream(path, std::ios::binary) << bytes;
         input = std::make_unique<platform::TStdinLines>(in[0]);
         console = std::make_unique<platform::TConsoleDialogs>(*input);
-        form.reset();
         scriptRun =
             std::make_unique<TScriptRun>(platform::TCommandLine{"/opt/pimbrel/pimbrel", {path}},
                                          TRunnerServices{*console, env, clock, layer});
-        form = std::make_unique<TForm1>(*scriptRun);
         output = std::make_unique<platform::TOutputStream>(out[1]);
         prompts = std::make_unique<platform::TOutputStream>(out[1]);
-        form->stopShowing();  // as the program does in the terminal
         terminal = std::make_unique<TTerminalMode>(*scriptRun, *input, *output, *prompts);
-        counter.watch(form.get());
-        form->show();
+        scriptRun->start();                        // as the program does in the terminal
         scriptRun->pumpTimer().setEnabled(false);  // the lines are fed by hand
     }
     void tick() { emit scriptRun->pumpTimer().OnTimer(); }
@@ -97,15 +74,12 @@ protected:
     std::string writtenSoFar;
 };
 
-TEST_F(Terminal, TheLogGoesOutAndNothingIsPainted) {
+TEST_F(Terminal, TheLogGoesOut) {
     start("SAY;a;\r\nSAY;b;\r\n");
     tick();
     tick();
-    QTest::qWait(50);  // every timer and posted paint has had its turn
+    QTest::qWait(50);  // every timer has had its turn
     EXPECT_EQ(written(), "Pimbrel start...\n" + scriptRun->commandLine().ParamStr(1) + "\na\nb\n");
-    EXPECT_EQ(counter.paints, 0);
-    // Nobody sees the window's log: it keeps no copy of the lines.
-    EXPECT_TRUE(logLines().empty());
 }
 
 TEST_F(Terminal, ALineOfInputClicksContinue) {
@@ -128,11 +102,11 @@ TEST_F(Terminal, AfterARestartTheNextLineAnswersTheNewRunsQuestion) {
     for (int i = 0; i < 3; ++i) tick();
     ASSERT_EQ(writtenLines().back(), "Paused...");
     env.set("PHASE", "2");
-    form->runNowAction()->trigger();
+    scriptRun->runNow();  // SIGUSR1
     scriptRun->pumpTimer().setEnabled(false);
     QTimer::singleShot(30, [this] { ASSERT_EQ(::write(in[1], "y\n", 2), 2); });
     // Should the line go astray, the question gives up instead of hanging.
-    QTimer::singleShot(3000, form.get(), [this] { console->abandon(); });
+    QTimer::singleShot(3000, scriptRun.get(), [this] { console->abandon(); });
     tick();  // IF jumps to SECOND
     tick();  // ASK waits for the line
     tick();
