@@ -213,6 +213,9 @@ void TForm1::buildFindAndSave() {
 }
 
 void TForm1::saveLog() {
+    // While a long command holds the window's input, its box would stop the
+    // command inside its step until closed: the key is dropped as a click is.
+    if (inputHold_) return;
     platform::TDialogs& dialogs = run_.services().dialogs;
     const std::string path = dialogs.saveFileName("Save log", "pimbrel.log");
     if (path.empty()) return;

@@ -416,6 +416,18 @@ TEST_F(SaveLog, AFailingTargetShowsAnErrorAndLeavesNothingUnderItsName) {
         << "no temporary file is left";
 }
 
+TEST_F(SaveLog, IsDroppedWhileALongCommandHoldsTheWindow) {
+    show();
+    emit scriptRun->holdingInput(true);
+    dialogs.push(platform::TScriptedDialogs::Answer::Typed((folder / "held.txt").string()));
+    form->saveLogAction()->trigger();
+    EXPECT_EQ(dialogs.lastCaption(), "") << "no box within the command's step";
+    emit scriptRun->holdingInput(false);
+    form->saveLogAction()->trigger();
+    EXPECT_EQ(dialogs.lastCaption(), "Save log");
+    EXPECT_TRUE(std::filesystem::exists(folder / "held.txt"));
+}
+
 TEST_F(SaveLog, TheLogsContextMenuOffersFindAndSave) {
     show();
     QStringList items;
