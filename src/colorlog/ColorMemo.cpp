@@ -131,6 +131,18 @@ void TColorMemo::paintEvent(QPaintEvent* event) {
     repaintOtherChangedRows(before, area);
 }
 
+void TColorMemo::setFindHighlight(const TLogMatcher& matcher) {
+    findMatcher_ = matcher;
+    painter_.setFindMarks(&findMatcher_, kFindBrush);
+    viewport()->update();
+}
+
+void TColorMemo::clearFindHighlight() {
+    findMatcher_ = {};
+    painter_.setFindMarks(nullptr, kFindBrush);
+    viewport()->update();
+}
+
 void TColorMemo::Change() {
     const std::int64_t lines = lineCount();
     const std::int64_t lastStart = std::max<std::int64_t>(lineIndex(lines - 1), 0);
@@ -154,7 +166,7 @@ void TColorMemo::repaintOtherChangedRows(const std::vector<TKeyDescr>& before, Q
     const std::vector<TKeyDescr>& now = shown_;
     auto same = [](const TKeyDescr& a, const TKeyDescr& b) {
         return a.StartPos == b.StartPos && a.EndPos == b.EndPos && a.KeyColor == b.KeyColor &&
-               a.KeyPriority == b.KeyPriority && a.KeyEvent == b.KeyEvent;
+               a.KeyPriority == b.KeyPriority && a.KeyEvent == b.KeyEvent && a.Marked == b.Marked;
     };
     std::vector<std::pair<std::int64_t, std::int64_t>> changed;
     const std::int64_t top = firstVisibleLine();

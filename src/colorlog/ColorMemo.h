@@ -52,6 +52,15 @@ public:
     // The control's cursor number: 0 its own, crHotSpot over a hot spot.
     int Cursor() const { return cursor_; }
 
+    // Fill of the find bar's matches: a light yellow that every rule's text
+    // colour still reads on.
+    static constexpr TColor kFindBrush = RGB(255, 236, 120);
+    // Every visible match of `matcher` is shown on kFindBrush, over the rules'
+    // colours and under the selection (the painter's find layer).
+    void setFindHighlight(const TLogMatcher& matcher);
+    void clearFindHighlight();
+    const TLogMatcher& findHighlight() const { return findMatcher_; }
+
     // Colours the fully visible lines again, or only the caret's line: the
     // rows that the painter scans are repainted at the next paint.
     virtual void PaintColors(bool CaretLineOnly);
@@ -76,6 +85,7 @@ private:
     THotSpot hotSpot_;
     TScanState scan_;
     TKeyDescrList keyList_{100};
+    TLogMatcher findMatcher_;
     TColorPainter painter_{colorRules_, hotSpot_, scan_, keyList_};
     // Always true here: the colours need nothing of the system beyond Qt.
     bool canColor_ = true;

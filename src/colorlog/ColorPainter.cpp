@@ -79,7 +79,9 @@ void TColorPainter::PaintColors(TPaintControl& control, bool CaretLineOnly) {
 void TColorPainter::planRuns(TPaintControl& control, bool CaretLineOnly) {
     runs_.clear();
     text_.clear();
-    if (!control.canPaint() || (rules_.Count() == 0 && !hotSpot_.Active)) return;
+    marks_.clear();
+    if (!control.canPaint() || (rules_.Count() == 0 && !hotSpot_.Active && !findMatcher_)) return;
+    fontColor_ = control.fontColor();
     const std::int64_t selStart = control.selStart();
     const std::int64_t selLength = control.selLength();
     rules_.ParseRules();
@@ -107,6 +109,7 @@ void TColorPainter::planRuns(TPaintControl& control, bool CaretLineOnly) {
         next =
             rule.FindKeys(scan_, next, text_.c_str(), text_.c_str(), int(text_.size()), keyList_);
     }
+    findMatches(cut);
     if (selLength > 0) write(next, {selStart, selStart + selLength - 1, 0, kSelection, false});
 
     // Nothing outside the fetched text can be drawn: the cells cover only
@@ -160,6 +163,22 @@ int TColorPainter::FindTabs(int Index, const std::string& text) {
     return Index;
 }
 
+void TColorPainter::findMatches(std::int64_t cut) {
+    if (!findMatcher_) return;
+    // The fetched text has CR LF between its lines and a pattern has neither,
+    // so no match runs over a line's end, and each line's matches follow one
+    // another from its start as the search takes them.
+    const std::string_view text(text_);
+    for (std::size_t at = findMatcher_->find(text, 0); at != std::string_view::npos;
+         at = findMatcher_->find(text, at + findMatcher_->size())) {
+        const std::int64_t first = base_ + std::int64_t(at);
+        const std::int64_t last = first + std::int64_t(findMatcher_->size()) - 1;
+        if (last >= cut) break;
+        marks_.emplace_back(first, last);
+        scan_.widenCoveredRange(first, last);
+    }
+}
+
 void TColorPainter::mergeByPriority(const TKeyDescrList& list, std::int64_t from,
                                     std::span<TColorCell> cells) {
     std::fill(cells.begin(), cells.end(), TColorCell{});
@@ -184,21 +203,34 @@ void TColorPainter::fillAndMerge(std::int64_t from, std::int64_t to) {
     if (cells_.size() < cells) cells_.resize(cells);
     cells_[cells - 1] = TColorCell{};
     mergeByPriority(keyList_, from, std::span(cells_).first(cells - 1));
+    for (const auto& [first, last] : marks_) {
+        for (std::int64_t c = std::max(first, from); c <= std::min(last, to); ++c) {
+            TColorCell& cell = cells_[std::size_t(c - from)];
+            if (cell.priority >= kSelection) continue;
+            if (!cell.covered) cell = {fontColor_, 0, 0, 1, 0};
+            cell.marked = 1;
+        }
+    }
     // Runs are stretches of equal colour, priority and key flag; a run is
     // kept only when its last cell is covered, so black priority-0 keys join
     // their uncovered neighbours.
     int out = 0;
     std::size_t runStart = 0;
     auto same = [](const TColorCell& x, const TColorCell& y) {
-        return x.color == y.color && x.priority == y.priority && x.keyEvent == y.keyEvent;
+        return x.color == y.color && x.priority == y.priority && x.keyEvent == y.keyEvent &&
+               x.marked == y.marked;
     };
     for (std::size_t j = 1; j < cells; ++j) {
         if (same(cells_[j], cells_[runStart])) continue;
         const TColorCell& lastCell = cells_[j - 1];
         if (lastCell.covered) {
             const TColorCell& c = cells_[runStart];
-            keyList_.at(out) = {from + std::int64_t(runStart), from + std::int64_t(j - 1), c.color,
-                                c.priority, c.keyEvent != 0};
+            keyList_.at(out) = {from + std::int64_t(runStart),
+                                from + std::int64_t(j - 1),
+                                c.color,
+                                c.priority,
+                                c.keyEvent != 0,
+                                c.marked != 0};
             ++out;
         }
         runStart = j;
@@ -213,7 +245,7 @@ std::string_view TColorPainter::piece(std::int64_t a, std::int64_t b) const {
 }
 
 void TColorPainter::draw(TPaintControl& control, const TKeyDescr& run) {
-    const TColor background = control.color();
+    const TColor background = run.Marked ? findBrush_ : control.color();
     if (run.StartPos < 0) return;
     const TPos P = control.posFromChar(run.StartPos);
     if (run.EndPos == TKeyDescr::kFree || run.KeyPriority >= kSelection) return;
@@ -223,7 +255,7 @@ void TColorPainter::draw(TPaintControl& control, const TKeyDescr& run) {
         return;
     }
     const std::string_view t = piece(run.StartPos, run.EndPos);
-    if (run.KeyEvent && OnDrawKey) {
+    if (run.KeyEvent && OnDrawKey && !run.Marked) {
         const std::int64_t lh = control.lineHeight();
         OnDrawKey(control, std::string(t), {P.x, P.y, P.x + control.textWidth(t), P.y + lh},
                   control.fontColor());
@@ -242,7 +274,7 @@ void TColorPainter::drawRows(TPaintControl& control, const TKeyDescr& run, TPos 
     // A run over several display rows is drawn row by row as plain text. A
     // row above the view is passed over rather than ending the run, so the
     // visible part of a range that began higher up is coloured too.
-    const TColor background = control.color();
+    const TColor background = run.Marked ? findBrush_ : control.color();
     std::int64_t line = control.lineFromChar(run.StartPos);
     const std::int64_t firstStart = control.lineIndex(line);
     const std::int64_t firstEnd = firstStart + control.lineLength(run.StartPos) - 1;

@@ -16,6 +16,7 @@
 #include "colorlog/DrawRules.h"
 #include "colorlog/HotSpot.h"
 #include "colorlog/KeyDescr.h"
+#include "colorlog/LogSearch.h"
 #include "colorlog/ScanState.h"
 
 struct TPos {
@@ -76,6 +77,7 @@ struct TColorCell {
     std::uint8_t priority = 0;
     std::uint8_t keyEvent = 0;
     std::uint8_t covered = 0;
+    std::uint8_t marked = 0;  // in a match of the find bar
 };
 
 class TColorPainter {
@@ -125,6 +127,15 @@ public:
     bool RedrawAlways = false;
     TKeyDrawEvent OnDrawKey;
 
+    // The matches of `matcher` in the lines coloured are a layer of their
+    // own, above every rule and below the selection: their cells keep the
+    // colour a rule gives their text, or the control's text colour, and are
+    // filled with `brush`. The matcher is not owned; null shows no matches.
+    void setFindMarks(const TLogMatcher* matcher, TColor brush) {
+        findMatcher_ = matcher && !matcher->empty() ? matcher : nullptr;
+        findBrush_ = brush;
+    }
+
 private:
     struct TScan {
         std::int64_t first = 0;  // the first line tested for the cut
@@ -137,6 +148,7 @@ private:
     int FindHotSpots(int Index, const std::string& text, std::int64_t cut);
     int FindTabs(int Index, const std::string& text);
     int write(int Index, const TKeyDescr& d);
+    void findMatches(std::int64_t cut);
     void fillAndMerge(std::int64_t from, std::int64_t to);
     void draw(TPaintControl& control, const TKeyDescr& run);
     void drawRows(TPaintControl& control, const TKeyDescr& run, TPos P, TPos E);
@@ -151,4 +163,9 @@ private:
     std::vector<TKeyDescr> runs_;
     std::string text_;       // the fetched stretch of the last plan
     std::int64_t base_ = 0;  // index of the fetched text's first character
+    const TLogMatcher* findMatcher_ = nullptr;
+    TColor findBrush_ = clYellow;
+    TColor fontColor_ = clWindowText;
+    // The matches in the fetched text: first and last char.
+    std::vector<std::pair<std::int64_t, std::int64_t>> marks_;
 };

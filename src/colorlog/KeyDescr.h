@@ -20,6 +20,8 @@ struct TKeyDescr {
     TColor KeyColor = 0;
     std::uint8_t KeyPriority = 0;
     bool KeyEvent = false;  // a keyword of a dtKeyShow rule
+    // Inside a match of the find bar: drawn on the painter's find brush.
+    bool Marked = false;
 };
 
 // The pool of descriptors: records stay from paint to paint and are reused;

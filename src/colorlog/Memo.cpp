@@ -450,6 +450,10 @@ QMenu* TMemo::extraMenu() const {
     return extraMenu_;
 }
 
+void TMemo::addContextAction(QAction* action) {
+    contextActions_.emplace_back(action);
+}
+
 std::unique_ptr<QMenu> TMemo::createContextMenu() {
     auto menu = std::make_unique<QMenu>(this);
     QAction* cutAction = menu->addAction(tr("Cut"), this, &TMemo::cut);
@@ -464,6 +468,13 @@ std::unique_ptr<QMenu> TMemo::createContextMenu() {
     QAction* selectAllAction = menu->addAction(tr("Select All"), this, &TMemo::selectAll);
     selectAllAction->setShortcut(QKeySequence::SelectAll);
     selectAllAction->setEnabled(store_.textLength() > 0);
+    bool separated = false;
+    for (const QPointer<QAction>& action : contextActions_) {
+        if (!action) continue;
+        if (!separated) menu->addSeparator();
+        separated = true;
+        menu->addAction(action);
+    }
     if (extraMenu_ && !extraMenu_->actions().isEmpty()) {
         menu->addSeparator();
         menu->addActions(extraMenu_->actions());

@@ -18,6 +18,7 @@
 #include "colorlog/LineColumns.h"
 #include "colorlog/TextStore.h"
 
+class QAction;
 class QMenu;
 class QTimer;
 
@@ -110,6 +111,9 @@ public:
     // The caret ends at `caret`; both are clamped to the text.
     void setSelection(std::int64_t anchor, std::int64_t caret);
     void selectAll();
+    // Scrolls the caret into view as a move by key does, lines appended since
+    // the last sync included: a find puts its match in sight this way.
+    void scrollToCaret();
     // Selected bytes exactly as stored, lines joined by "\n".
     std::string selectedText() const;
     // Puts `bytes` in place of the selected chars as typing does, even when
@@ -125,6 +129,9 @@ public:
     // memo does not own it.
     void setExtraMenu(QMenu* menu);
     QMenu* extraMenu() const;
+    // Shown after the memo's own items and before the extra menu's, as items
+    // of the log itself ("Save log…"); the memo does not own them.
+    void addContextAction(QAction* action);
 
 signals:
     void selectionChanged();
@@ -264,6 +271,7 @@ private:
     QTimer* autoScrollTimer_;
     QTimer* blinkTimer_;
     QPointer<QMenu> extraMenu_;
+    std::vector<QPointer<QAction>> contextActions_;
 
     // Glyphs of printable ASCII in the font's primary face, 0 for the rest and for
     // all of a proportional font.

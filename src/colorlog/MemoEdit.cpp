@@ -160,6 +160,11 @@ void TMemo::afterEdit(const TTextStore::TEdit& edit) {
     notifyChange();
 }
 
+void TMemo::scrollToCaret() {
+    syncIfPending();
+    ensureCaretVisible();
+}
+
 void TMemo::ensureCaretVisible() {
     const auto line = static_cast<std::int64_t>(store_.lineFromChar(caret_));
     const int rows = visibleRowCount();

@@ -204,6 +204,7 @@ std::size_t TTextStore::maxLineLength() const {
 }
 
 void TTextStore::clear() {
+    ++edits_;
     root_.reset();
     tail_ = Block{};
     tailReserve_ = 0;
@@ -317,6 +318,17 @@ std::string_view TTextStore::line(std::size_t i) const {
     return found.block->line(i - found.firstLine);
 }
 
+std::size_t TTextStore::blockCount() const {
+    return Node::blocksOf(root_) + (tail_.lines() > 0 ? 1 : 0);
+}
+
+TTextStore::TBlockView TTextStore::blockOfLine(std::size_t line) const {
+    if (line >= lineCount()) return {};
+    const Found found = findLine(line);
+    const Block& b = *found.block;
+    return {std::string_view(b.bytes.data(), b.bytes.size()), std::span(b.ends), found.firstLine};
+}
+
 std::int64_t TTextStore::textLength() const {
     const std::size_t n = lineCount();
     if (n == 0) return 0;
@@ -419,6 +431,7 @@ TTextStore::TEdit TTextStore::replace(std::int64_t from, std::int64_t to, std::s
         bStart = lineIndex(b);
     }
 
+    ++edits_;
     TEdit edit;
     edit.from = from;
     edit.removed = to - from;

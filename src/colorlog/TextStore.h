@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -76,6 +77,25 @@ public:
     // Text of chars [from, to) with CR LF between lines; the range is clamped.
     std::string textRange(std::int64_t from, std::int64_t to) const;
 
+    // One block as it is stored, for a search or a save that walks the text in
+    // the store's own large pieces: `bytes` holds its lines back to back, with
+    // nothing between them, and `ends` the offset in `bytes` after each line.
+    // Valid until the next change of the store.
+    struct TBlockView {
+        std::string_view bytes;
+        std::span<const std::uint64_t> ends;
+        std::size_t firstLine = 0;
+
+        std::size_t lines() const { return ends.size(); }
+        std::uint64_t start(std::size_t i) const { return i == 0 ? 0 : ends[i - 1]; }
+    };
+    std::size_t blockCount() const;
+    // The block holding `line`; an empty view past the last line.
+    TBlockView blockOfLine(std::size_t line) const;
+    // Bumped by every change but an appended line: what was said of the lines
+    // before such a change (a count of matches, say) no longer holds after it.
+    std::uint64_t editCount() const { return edits_; }
+
 private:
     struct Block {
         std::vector<char> bytes;          // the lines back to back
@@ -115,4 +135,5 @@ private:
     // Size the last full block reached: a new one reserves that much at once.
     std::size_t tailReserve_ = 0;
     std::uint64_t seed_ = 0x9E3779B97F4A7C15u;
+    std::uint64_t edits_ = 0;
 };

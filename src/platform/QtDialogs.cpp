@@ -1,6 +1,8 @@
 // Qt's dialogs, each run as a modal box that abandon() can close.
 #include "platform/QtDialogs.h"
 
+#include <QFile>
+#include <QFileDialog>
 #include <QInputDialog>
 #include <QMessageBox>
 
@@ -42,6 +44,18 @@ void TQtDialogs::errorBox(const std::string& text, const std::string& caption) {
     QMessageBox box(QMessageBox::Critical, fromBytes(caption), fromBytes(text), QMessageBox::Ok,
                     parent_);
     run(box);
+}
+
+std::string TQtDialogs::saveFileName(const std::string& caption, const std::string& suggested) {
+    QFileDialog box(parent_, fromBytes(caption), QString(),
+                    "Text files (*.txt *.log);;All files (*)");
+    box.setAcceptMode(QFileDialog::AcceptSave);
+    box.setFileMode(QFileDialog::AnyFile);
+    box.selectFile(fromBytes(suggested));
+    if (run(box) != QDialog::Accepted || box.selectedFiles().isEmpty()) return {};
+    // A path is bytes to the file system: the name as the dialog encodes it.
+    const QByteArray path = QFile::encodeName(box.selectedFiles().front());
+    return std::string(path.constData(), std::size_t(path.size()));
 }
 
 void TQtDialogs::abandon() {

@@ -21,6 +21,7 @@ public:
     std::string inputBox(const std::string& caption, const std::string& prompt,
                          const std::string& initial) override;
     void errorBox(const std::string& text, const std::string& caption) override;
+    std::string saveFileName(const std::string& caption, const std::string& suggested) override;
     void abandon() override;
 
 private:

@@ -40,6 +40,13 @@ std::string TScriptedDialogs::inputBox(const std::string& caption, const std::st
     return a.confirmed ? a.text : initial;
 }
 
+std::string TScriptedDialogs::saveFileName(const std::string& caption,
+                                           const std::string& suggested) {
+    bool answered = false;
+    Answer a = next(caption, suggested, answered);
+    return a.confirmed ? a.text : std::string();
+}
+
 void TScriptedDialogs::errorBox(const std::string& text, const std::string& caption) {
     errors_.push_back(caption + ": " + text);
 }

@@ -39,6 +39,8 @@ public:
     std::string inputBox(const std::string& caption, const std::string& prompt,
                          const std::string& initial) override;
     void errorBox(const std::string& text, const std::string& caption) override;
+    // Answered as an input box: Typed(path) picks the path, Cancel cancels.
+    std::string saveFileName(const std::string& caption, const std::string& suggested) override;
     void abandon() override;
 
 private:

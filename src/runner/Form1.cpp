@@ -17,8 +17,11 @@
 #include <QVBoxLayout>
 
 #include "colorlog/ColorMemo.h"
+#include "colorlog/FindBar.h"
+#include "colorlog/LogSave.h"
 #include "platform/Association.h"
 #include "platform/Dialogs.h"
+#include "platform/Errors.h"
 #include "platform/Panel.h"
 #include "platform/Screen.h"
 #include "runner/DesignedFont.h"
@@ -95,6 +98,9 @@ void TForm1::buildComponents() {
     d.loadColorRules("Memo1", logView_->ColorRules());
     layout->addWidget(logView_, 1);
 
+    findBar_ = new TFindBar(*logView_, this);
+    layout->addWidget(findBar_);
+
     panel_ = new platform::TPanel(this);
     panel_->setObjectName("Panel1");
     panel_->setFixedHeight(d.integer("Panel1", "height"));
@@ -145,7 +151,7 @@ void TForm1::buildComponents() {
     exitAction_->setObjectName("Exit1");
     connect(runNowAction_, &QAction::triggered, &run_, &TScriptRun::runNow);
     connect(exitAction_, &QAction::triggered, &run_, [this] { run_.exitWith(0); });
-    logView_->setExtraMenu(menu_);
+    buildFindAndSave();
 
     trayIcon_ = new platform::TTrayIcon(this, this);
     trayIcon_->setObjectName("Tray1");
@@ -176,6 +182,47 @@ void TForm1::buildButtonKeys() {
     // click could land on the next offer, after a console program ended in
     // between.
     actionButton_->installEventFilter(this);
+}
+
+void TForm1::buildFindAndSave() {
+    // Window-wide, so that they work from the log and the bar alike; the
+    // bar's field takes F3, Return and Esc for itself.
+    findAction_ = new QAction("Find\u2026", this);
+    findAction_->setObjectName("Find1");
+    findAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
+    connect(findAction_, &QAction::triggered, findBar_, &TFindBar::open);
+    auto* findNext = new QAction("Find next", this);
+    findNext->setShortcut(QKeySequence(Qt::Key_F3));
+    connect(findNext, &QAction::triggered, findBar_, &TFindBar::findNext);
+    auto* findPrevious = new QAction("Find previous", this);
+    findPrevious->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F3));
+    connect(findPrevious, &QAction::triggered, findBar_, &TFindBar::findPrevious);
+    saveLogAction_ = new QAction("Save log\u2026", this);
+    saveLogAction_->setObjectName("SaveLog1");
+    saveLogAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
+    connect(saveLogAction_, &QAction::triggered, this, &TForm1::saveLog);
+    for (QAction* a : {findAction_, findNext, findPrevious, saveLogAction_}) {
+        a->setShortcutContext(Qt::WindowShortcut);
+        addAction(a);
+    }
+
+    // Items of the log itself, between the memo's own and the window's.
+    logView_->addContextAction(findAction_);
+    logView_->addContextAction(saveLogAction_);
+    logView_->setExtraMenu(menu_);
+}
+
+void TForm1::saveLog() {
+    // While a long command holds the window's input, its box would stop the
+    // command inside its step until closed: the key is dropped as a click is.
+    if (inputHold_) return;
+    platform::TDialogs& dialogs = run_.services().dialogs;
+    const std::string path = dialogs.saveFileName("Save log", "pimbrel.log");
+    if (path.empty()) return;
+    int error = 0;
+    if (!::saveLog(logView_->store(), path, error))
+        dialogs.errorBox("Cannot save the log to " + path + ": " + platform::systemMessage(error),
+                         "Pimbrel");
 }
 
 void TForm1::pressButton() {

@@ -16,6 +16,7 @@ class QPushButton;
 class QShortcut;
 class QToolButton;
 class TColorMemo;
+class TFindBar;
 class TInputHold;
 class TScriptRun;
 
@@ -42,6 +43,13 @@ public:
     QAction* exitAction() const { return exitAction_; }
     const platform::TImageList& iconImages() const { return iconImages_; }
     platform::TTrayIcon* trayIcon() const { return trayIcon_; }
+    // Below the log, hidden until Ctrl+F.
+    TFindBar* findBar() const { return findBar_; }
+    QAction* findAction() const { return findAction_; }
+    QAction* saveLogAction() const { return saveLogAction_; }
+
+    // Ctrl+S: the whole log to a file the user picks, with LF line ends.
+    void saveLog();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -53,6 +61,7 @@ private:
     void buildComponents();
     void buildIconMenu();
     void buildButtonKeys();
+    void buildFindAndSave();
     void pressButton();
     void showOffer();
     void showIcon(int imageIndex);
@@ -73,5 +82,8 @@ private:
     QAction* exitAction_;
     platform::TImageList iconImages_;
     platform::TTrayIcon* trayIcon_;
+    TFindBar* findBar_;
+    QAction* findAction_;
+    QAction* saveLogAction_;
     std::unique_ptr<TInputHold> inputHold_;  // while a long command runs
 };
