@@ -11,7 +11,8 @@
 // "Job canceled", the repeat line, the block's opening line) before and after
 // the window, else no figure is printed. All of a round's programs wait side
 // by side, so they share one window; rounds are fresh programs, and the
-// medians are printed.
+// medians are printed. Threads are looked at every 100 ms, so that one that
+// ends inside the window still counts.
 //
 //   idle_wakeups [SECONDS [ROUNDS]]   (30 seconds, 3 rounds)
 #include <fcntl.h>
@@ -24,6 +25,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -50,7 +52,7 @@ const TState kStates[] = {
 };
 
 struct TSample {
-    long switches = 0;
+    std::map<std::string, long> switches;  // by thread
     double cpuMs = 0;
     bool alive = false;
 };
@@ -63,10 +65,12 @@ TSample sample(pid_t pid) {
     for (const auto& task : fs::directory_iterator(proc + "/task", error)) {
         std::ifstream status(task.path() / "status");
         std::string line;
+        long n = 0;
         while (std::getline(status, line))
             if (line.rfind("voluntary_ctxt_switches:", 0) == 0 ||
                 line.rfind("nonvoluntary_ctxt_switches:", 0) == 0)
-                s.switches += std::atol(line.substr(line.find(':') + 1).c_str());
+                n += std::atol(line.substr(line.find(':') + 1).c_str());
+        s.switches[task.path().filename().string()] = n;
     }
     std::ifstream stat(proc + "/stat");
     std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
@@ -102,6 +106,27 @@ struct TWaiter {
     int input = -1;
     std::string log;
     TSample before, after;
+    // Each thread's count when the window opened (0 for one started in it)
+    // and when last seen: a thread that ends inside the window (Qt's pool
+    // lets an idle thread go after 30 s) still counts up to then.
+    std::map<std::string, std::pair<long, long>> threads;
+
+    void look() {
+        const TSample now = sample(pid);
+        for (const auto& [tid, n] : now.switches) {
+            threads.try_emplace(tid, 0, n).first->second.second = n;
+        }
+    }
+    void open() {
+        before = sample(pid);
+        threads.clear();
+        for (const auto& [tid, n] : before.switches) threads[tid] = {n, n};
+    }
+    long switchesInWindow() const {
+        long sum = 0;
+        for (const auto& [tid, counts] : threads) sum += counts.second - counts.first;
+        return sum;
+    }
 
     void start(const std::vector<std::string>& argv, const std::string& cwd, const std::string& out,
                const std::string& display) {
@@ -232,10 +257,18 @@ int main(int argc, char** argv) {
         }
         std::this_thread::sleep_for(std::chrono::seconds(1));
         for (std::size_t r = 0; r < rows.size(); ++r)
-            if (waiters[r].pid > 0) waiters[r].before = sample(waiters[r].pid);
-        std::this_thread::sleep_for(std::chrono::seconds(seconds));
+            if (waiters[r].pid > 0) waiters[r].open();
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+        while (std::chrono::steady_clock::now() < end) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            for (std::size_t r = 0; r < rows.size(); ++r)
+                if (waiters[r].pid > 0) waiters[r].look();
+        }
         for (std::size_t r = 0; r < rows.size(); ++r)
-            if (waiters[r].pid > 0) waiters[r].after = sample(waiters[r].pid);
+            if (waiters[r].pid > 0) {
+                waiters[r].look();
+                waiters[r].after = sample(waiters[r].pid);
+            }
         for (std::size_t r = 0; r < rows.size(); ++r) {
             TWaiter& w = waiters[r];
             if (w.pid <= 0) continue;
@@ -244,7 +277,7 @@ int main(int argc, char** argv) {
                             rows[r].name.c_str());
                 ok = false;
             }
-            rows[r].wakeups.push_back(double(w.after.switches - w.before.switches) / seconds);
+            rows[r].wakeups.push_back(double(w.switchesInWindow()) / seconds);
             rows[r].cpu.push_back((w.after.cpuMs - w.before.cpuMs) / seconds);
             w.stop();
         }
