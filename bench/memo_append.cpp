@@ -14,6 +14,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -38,7 +39,9 @@ constexpr double kFlatTolerance = 0.25;
 // A tick whose paint does not arrive within this many turns counts as unpainted.
 constexpr int kMaxTurnsPerPaint = 10;
 constexpr double kTickTarget = 10.0;
-constexpr double kBatchTarget = 50.0;
+// A batch goes to the peer in one call, its fastest way, so the lead is
+// smaller than per tick.
+constexpr double kBatchTarget = 5.0;
 constexpr double kOverheadTarget = 48.0;
 
 std::size_t heapInUse() {
@@ -106,6 +109,14 @@ public:
         window_.show();
     }
     void append(std::string_view line) { memo_->appendLine(line); }
+    // Lines joined by '\n': the memo takes a line a call, as the run gives them.
+    void appendBatch(std::string_view lines) {
+        for (std::size_t from = 0; from <= lines.size();) {
+            const std::size_t end = std::min(lines.find('\n', from), lines.size());
+            memo_->appendLine(lines.substr(from, end - from));
+            from = end + 1;
+        }
+    }
     std::size_t lineCount() const { return memo_->store().lineCount(); }
     bool showsLastLine() const {
         const auto last = static_cast<std::int64_t>(lineCount()) - 1;
@@ -132,6 +143,12 @@ public:
     void append(std::string_view line) {
         edit_.appendPlainText(QString::fromUtf8(line.data(), static_cast<qsizetype>(line.size())));
     }
+    // Lines joined by '\n', in one call: each line a call would make the peer
+    // lay out and scroll once per line where a batch pays once.
+    void appendBatch(std::string_view lines) {
+        edit_.appendPlainText(
+            QString::fromUtf8(lines.data(), static_cast<qsizetype>(lines.size())));
+    }
     std::size_t lineCount() const {
         return edit_.document()->isEmpty() ? 0 : static_cast<std::size_t>(edit_.blockCount());
     }
@@ -156,6 +173,8 @@ struct TRun {
 // Appends `untimed` lines in batches to bring the view to size, then times `timed`
 // more lines, `perTurn` of them before each turn of the event loop. A turn lasts
 // until the view has painted: the cost of showing the lines is part of the figure.
+// More than one line a turn goes to the view in one call, joined, so that each
+// view takes a batch the fastest way it has.
 template <typename View>
 TRun measure(int untimed, int timed, int perTurn) {
     View view;
@@ -187,16 +206,34 @@ TRun measure(int untimed, int timed, int perTurn) {
     turns = paintedTurns = unpainted = 0;
 
     std::size_t textBytes = 0;
+    std::string batch;
+    batch.reserve(std::size_t(perTurn) * 64);
+    const auto flush = [&] {
+        if (batch.empty()) return;
+        batch.pop_back();  // the last line's '\n'
+        view.appendBatch(batch);
+        batch.clear();
+    };
     const std::size_t heapBefore = heapInUse();
     QElapsedTimer clock;
     clock.start();
     for (int i = 0; i < timed; ++i, ++n) {
         const std::string_view line = maker.make(n);
         textBytes += line.size();
-        view.append(line);
-        if ((i + 1) % perTurn == 0) turn();
+        if (perTurn == 1) {
+            view.append(line);
+        } else {
+            batch.append(line).push_back('\n');
+        }
+        if ((i + 1) % perTurn == 0) {
+            flush();
+            turn();
+        }
     }
-    if (timed % perTurn != 0) turn();
+    if (timed % perTurn != 0) {
+        flush();
+        turn();
+    }
     const double micros = static_cast<double>(clock.nsecsElapsed()) / 1000.0;
     const double heapGrowth = static_cast<double>(heapInUse()) - static_cast<double>(heapBefore);
 

@@ -109,6 +109,7 @@ TMemo::TMemo(QWidget* parent)
     connect(syncTimer_, &QTimer::timeout, this, [this] { syncScrollBars(TRepaint::ChangesNow); });
     autoScrollTimer_->setInterval(kAutoScrollIntervalMs);
     connect(autoScrollTimer_, &QTimer::timeout, this, &TMemo::autoScroll);
+    blinkTimer_->setObjectName("caretBlink");
     connect(blinkTimer_, &QTimer::timeout, this, [this] {
         blinkOn_ = !blinkOn_;
         updateCaret();
@@ -187,6 +188,7 @@ void TMemo::clear() {
 void TMemo::setViewShown(bool shown) {
     if (shown == viewShown_) return;
     viewShown_ = shown;
+    restartBlink();
     syncScrollBars(TRepaint::All);
     if (shown && changedWhileHidden_) {
         changedWhileHidden_ = false;

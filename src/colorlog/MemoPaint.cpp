@@ -234,10 +234,11 @@ void TMemo::updateCaret() {
 }
 
 void TMemo::restartBlink() {
-    // A caret that just moved is shown at once, and blinks only while it has focus.
+    // A caret that just moved is shown at once, and blinks only while it has
+    // focus in a view someone sees: a blink nobody sees still wakes the program.
     blinkOn_ = true;
     const int flashTime = QGuiApplication::styleHints()->cursorFlashTime();
-    if (!readOnly_ && hasFocus() && flashTime > 0)
+    if (!readOnly_ && viewShown_ && isVisible() && hasFocus() && flashTime > 0)
         blinkTimer_->start(flashTime / 2);
     else
         blinkTimer_->stop();

@@ -1,6 +1,8 @@
 // Tray icon over QSystemTrayIcon.
 #include "platform/TrayIcon.h"
 
+#include "platform/TrayWatch.h"
+
 #include <QApplication>
 #include <QEvent>
 #include <QMenu>
@@ -26,26 +28,29 @@ QIcon atEverySize(const QIcon& small) {
     return icon;
 }
 
-constexpr int kLookForTrayMs = 2000;
-
 }  // namespace
 
 TTrayIcon::TTrayIcon(QWidget* mainWindow, QObject* parent)
-    : QObject(parent), mainWindow_(mainWindow), lookForTray_(new QTimer(this)) {
+    : QObject(parent), mainWindow_(mainWindow) {
     mainWindow_->installEventFilter(this);
-    connect(lookForTray_, &QTimer::timeout, this, [this] {
-        if (QSystemTrayIcon::isSystemTrayAvailable()) makeIcon();
-    });
-    if (QSystemTrayIcon::isSystemTrayAvailable())
+    if (QSystemTrayIcon::isSystemTrayAvailable()) {
         makeIcon();
-    else
-        lookForTray_->start(kLookForTrayMs);
+        return;
+    }
+    lookForTray_ = std::make_unique<TTrayWatch>(this);
+    // Queued: the watch is gone once the icon is made, not inside its signal.
+    connect(
+        lookForTray_.get(), &TTrayWatch::trayAppeared, this,
+        [this] {
+            if (QSystemTrayIcon::isSystemTrayAvailable()) makeIcon();
+        },
+        Qt::QueuedConnection);
 }
 
 TTrayIcon::~TTrayIcon() = default;
 
 void TTrayIcon::makeIcon() {
-    lookForTray_->stop();
+    lookForTray_.reset();
     if (icon_) return;
     icon_ = std::make_unique<QSystemTrayIcon>();
     icon_->setToolTip(hint_);

@@ -13,10 +13,11 @@
 #include <vector>
 
 class QMenu;
-class QTimer;
 class QWidget;
 
 namespace platform {
+
+class TTrayWatch;
 
 using TImageList = std::vector<QIcon>;
 
@@ -59,7 +60,7 @@ private:
 
     QWidget* mainWindow_;
     std::unique_ptr<QSystemTrayIcon> icon_;
-    QTimer* lookForTray_;  // a child, while there is no notification area
+    std::unique_ptr<TTrayWatch> lookForTray_;  // a child, while there is no notification area
     QString hint_;
     QMenu* menu_ = nullptr;
     bool visible_ = false;

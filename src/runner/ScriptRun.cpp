@@ -25,7 +25,11 @@ TScriptRun::TScriptRun(platform::TCommandLine commandLine, TRunnerServices servi
       repeatTimer_(std::make_unique<platform::TTimer>()),
       consoleBlock_(std::make_unique<TConsoleBlock>(
           [this](std::string_view mark, std::string_view line) { logMarked(mark, line); },
-          [this] { state_.Waiting = false; }, services.files, services.environment)) {
+          [this] {
+              state_.Waiting = false;
+              resumePump();
+          },
+          services.files, services.environment)) {
     const TFormDesign& d = TFormDesign::instance();
     pumpTimer_->setObjectName("Timer1");
     pumpTimer_->setInterval(std::uint32_t(d.integer("Timer1", "interval")));
@@ -73,7 +77,7 @@ TScriptRun::TActivity TScriptRun::activity() const {
         offer_ == TClickOffer::Ok)
         return TActivity::WaitingForClick;
     if (halted_) return TActivity::Halted;
-    if (pumpTimer_->Enabled()) return TActivity::Running;
+    if (pumpTimer_->Enabled() || pumpHeld_) return TActivity::Running;
     if (repeatTimer_->Enabled()) return TActivity::WaitingForRepeat;
     return TActivity::Idle;
 }
@@ -114,6 +118,7 @@ void TScriptRun::start() {
         emit halted();
         return;
     }
+    pumpHeld_ = false;
     pumpTimer_->setEnabled(true);
     state_.Ready = true;
     state_.Finished = false;
@@ -158,14 +163,30 @@ void TScriptRun::beginRun() {
     emit runStarted();
 }
 
+bool TScriptRun::mayFeed() const {
+    return state_.Ready && !state_.Finished && !state_.Waiting && state_.ScriptFile.isOpen();
+}
+
+void TScriptRun::holdPump() {
+    // Nothing can run until the wait ends: a pump that ticked on would only
+    // wake the program a hundred times a second to find that out.
+    if (!pumpTimer_->Enabled()) return;
+    pumpTimer_->setEnabled(false);
+    pumpHeld_ = true;
+}
+
+void TScriptRun::resumePump() {
+    // Afresh, so the next line comes one tick after the wait ended. A pump
+    // stopped by someone else (lines fed by hand) stays stopped.
+    if (!pumpHeld_ || ended_ || !mayFeed()) return;
+    pumpHeld_ = false;
+    pumpTimer_->setEnabled(true);
+}
+
 void TScriptRun::pumpTick() {
     try {
-        auto mayRun = [this] {
-            return state_.Ready && !state_.Finished && !state_.Waiting &&
-                   state_.ScriptFile.isOpen();
-        };
         auto read = platform::TTextFile::TRead::Wait;
-        if (mayRun()) {
+        if (mayFeed()) {
             // A pipe or device that has not said the rest of the line yet:
             // the next tick asks again, and meanwhile signals and "Exit" act.
             std::string line;
@@ -173,7 +194,7 @@ void TScriptRun::pumpTick() {
             if (read == platform::TTextFile::TRead::Wait) return;
             if (read == platform::TTextFile::TRead::Line) Operation(std::move(line));
         }
-        if (mayRun() && (read == platform::TTextFile::TRead::End || state_.ScriptFile.eof())) {
+        if (mayFeed() && (read == platform::TTextFile::TRead::End || state_.ScriptFile.eof())) {
             state_.ScriptFile.close();
             if (repeatTimer_->Enabled()) {
                 pumpTimer_->setEnabled(false);
@@ -188,6 +209,12 @@ void TScriptRun::pumpTick() {
         log(std::string("ERROR: ") + e.what());
         haltRun();
     }
+    // A tick inside the line (a box, a long command letting events in) may
+    // have held the pump while the line was busy.
+    if (mayFeed())
+        resumePump();
+    else
+        holdPump();
 }
 
 void TScriptRun::Operation(std::string Line) {
@@ -232,6 +259,7 @@ void TScriptRun::clickAction() {
         return;
     }
     offerClick(TClickOffer::None);
+    resumePump();
 }
 
 void TScriptRun::haltRun() {
@@ -267,6 +295,7 @@ void TScriptRun::exitWith(int exitCode) {
     // A box left open would hold the program until it is answered.
     services_.dialogs.abandon();
     pumpTimer_->setEnabled(false);
+    pumpHeld_ = false;
     repeatTimer_->setEnabled(false);
     emit ended(exitCode);
 }

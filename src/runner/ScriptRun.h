@@ -114,6 +114,11 @@ signals:
 
 private:
     void pumpTick();
+    // Whether the pump may feed the next line now.
+    bool mayFeed() const;
+    // The pump stops while the run waits and starts afresh when it may go on.
+    void holdPump();
+    void resumePump();
     void beginRun();
     std::string defaultScript() const;
     bool enterScriptFolder();
@@ -133,6 +138,7 @@ private:
     bool runNowHeld_ = false;
     bool runNowWaiting_ = false;
     bool enterScriptFolder_ = false;  // until it has been entered once
+    bool pumpHeld_ = false;           // stopped by a wait, not by its owner
     std::unique_ptr<platform::TTimer> pumpTimer_;
     std::unique_ptr<platform::TTimer> repeatTimer_;
     // Last, so that it goes first: its program's last calls reach a whole run.

@@ -12,6 +12,7 @@
 #include <QSignalSpy>
 #include <QStyleHints>
 #include <QTest>
+#include <QTimer>
 #include <QWheelEvent>
 
 #include <functional>
@@ -567,4 +568,44 @@ TEST_F(MemoTest, ViewSwitchedOffOnlyStoresUntilSwitchedOn) {
     EXPECT_LE(lastRowY + memo.rowHeight(), memo.viewport()->height());
     EXPECT_GT(viewPaints.paints, 0);
     EXPECT_EQ(differenceFromFullRepaint(), "");
+}
+
+// The caret blinks only in a view someone sees and types into: a blink
+// timer in a view switched off (console mode's log) or out of focus would
+// wake the program twice a second for nothing.
+TEST_F(MemoTest, TheCaretBlinksOnlyInAShownFocusedView) {
+    QGuiApplication::styleHints()->setCursorFlashTime(1000);
+    auto* blink = memo.findChild<QTimer*>("caretBlink");
+    ASSERT_NE(blink, nullptr);
+    memo.setReadOnly(false);
+    memo.activateWindow();
+    memo.setFocus();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&memo));
+    memo.clearFocus();
+    memo.setFocus();  // gained afresh, with a blink to start
+    ASSERT_TRUE(memo.hasFocus());
+    EXPECT_TRUE(blink->isActive()) << "shown and focused";
+
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        bool blinks;
+    } steps[] = {
+        {"view switched off", [&] { memo.setViewShown(false); }, false},
+        {"caret moved in it", [&] { memo.setCaretPosition(0); }, false},
+        {"focus given again",
+         [&] {
+             memo.clearFocus();
+             memo.setFocus();
+         },
+         false},
+        {"view switched on", [&] { memo.setViewShown(true); }, true},
+        {"focus gone", [&] { memo.clearFocus(); }, false},
+    };
+    for (const Step& s : steps) {
+        s.act();
+        settle();
+        EXPECT_EQ(blink->isActive(), s.blinks) << s.what;
+    }
+    QGuiApplication::styleHints()->setCursorFlashTime(0);
 }

@@ -6,6 +6,7 @@
 #include <QMenu>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <fstream>
 
 #include "FormFixture.h"
@@ -132,6 +133,17 @@ TEST_F(Tray, ADoubleClickHidesAndShowsOrMinimisesWithoutATray) {
     EXPECT_FALSE(form->isMinimized());
     // The menu still opens from the window itself.
     EXPECT_EQ(form->logView()->extraMenu(), form->menu());
+}
+
+// No notification area yet: the icon waits to be told of one, with no timer
+// that would wake the program to look.
+TEST_F(Tray, WithoutANotificationAreaNothingPollsForOne) {
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    ASSERT_FALSE(form->trayIcon()->inTray());
+    QCoreApplication::processEvents();
+    for (const QTimer* timer : form->trayIcon()->findChildren<QTimer*>())
+        EXPECT_FALSE(timer->isActive()) << "a timer of " << timer->interval() << " ms runs";
 }
 
 }  // namespace

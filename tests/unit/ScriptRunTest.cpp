@@ -1,9 +1,11 @@
 // A whole script through the run by its own pump, with no window: the lines
 // it logs, the offers it makes, how it ends.
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <fstream>
+#include <functional>
 
 #include "RunFixture.h"
 #include "platform/Timer.h"
@@ -19,6 +21,12 @@ protected:
         std::string path = dir.filePath("job.pmb").toStdString();
         std::ofstream(path, std::ios::binary) << bytes;
         return path;
+    }
+    // One tick of the pump; the lines it logged.
+    Lines tick() {
+        const std::size_t before = loggedLines.size();
+        emit scriptRun->pumpTimer().OnTimer();
+        return Lines(loggedLines.begin() + long(before), loggedLines.end());
     }
 };
 
@@ -122,6 +130,67 @@ TEST_F(ScriptRun, AScriptFolderThatCannotBeEnteredHaltsTheRun) {
     EXPECT_EQ(files.currentFolder(), "/gone");
     ASSERT_GE(logLines().size(), 3u);
     EXPECT_EQ(logLines()[2], "ERROR: Can not find /gone/job.pmb");
+}
+
+// While the run waits, its pump stands still: a pump that ticked on would
+// wake the program a hundred times a second for nothing. The wait's end
+// starts it again, and the next line comes at the tick after, not at once.
+TEST_F(ScriptRun, ThePumpStandsStillWhileTheRunWaits) {
+    using Activity = TScriptRun::TActivity;
+    struct Case {
+        const char* wait;
+        Activity waiting;
+        std::function<bool()> endWait;  // false: the wait did not end
+    };
+    const Case cases[] = {
+        {"PAUSE;", Activity::WaitingForClick,
+         [this] {
+             scriptRun->clickAction();
+             return true;
+         }},
+        {"RUNDOS;true;", Activity::RunningConsoleProgram,
+         [this] {
+             QElapsedTimer waited;
+             waited.start();
+             while (!logged("DOS Console :>") && waited.elapsed() < 10000)
+                 QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+             return logged("DOS Console :>");
+         }},
+        {"GOTO;nowhere;", Activity::Halted,
+         [this] {
+             scriptRun->runNow();
+             return scriptRun->pumpTimer().Enabled();
+         }},
+        {"SHOW;", Activity::WaitingForClick, nullptr},
+    };
+    runFiles = &diskLayer;
+    env.set("PATH", qEnvironmentVariable("PATH").toStdString());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.wait);
+        makeRun({script(std::string(c.wait) + "\r\nSAY;next;\r\n")});
+        scriptRun->start();
+        ASSERT_TRUE(scriptRun->pumpTimer().Enabled());
+        tick();
+        EXPECT_FALSE(scriptRun->pumpTimer().Enabled()) << "the pump ticks on while the run waits";
+        EXPECT_EQ(scriptRun->activity(), c.waiting);
+        if (!c.endWait) continue;
+        ASSERT_TRUE(c.endWait());
+        if (c.waiting == Activity::Halted) continue;
+        EXPECT_TRUE(scriptRun->pumpTimer().Enabled()) << "the wait is over";
+        EXPECT_FALSE(logged("next")) << "not before the next tick";
+        EXPECT_EQ(tick(), Lines{"next"});
+    }
+}
+
+// A pump its owner stopped (lines fed by hand) stays stopped after a wait.
+TEST_F(ScriptRun, APumpStoppedByItsOwnerStaysStoppedAfterAWait) {
+    makeRun({script("PAUSE;\r\nSAY;next;\r\n")});
+    scriptRun->start();
+    scriptRun->pumpTimer().setEnabled(false);
+    tick();
+    scriptRun->clickAction();
+    EXPECT_FALSE(scriptRun->pumpTimer().Enabled());
+    EXPECT_EQ(scriptRun->activity(), TScriptRun::TActivity::Idle);
 }
 
 }  // namespace
