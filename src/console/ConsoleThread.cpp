@@ -27,6 +27,9 @@ constexpr std::size_t kReadBytes = 64 * 1024;
 // for it, and so the program for the worker: memory stays flat however long
 // the main thread is busy.
 constexpr std::size_t kQueueLimit = 4 * 1024 * 1024;
+// A worker that waited for room goes on once the queue is down to this:
+// one wake-up of it per two megabytes delivered, not one per batch.
+constexpr std::size_t kQueueResume = kQueueLimit / 2;
 // A line begun in earlier reads and at least this long goes over in the
 // cutter's memory, not copied.
 constexpr std::size_t kAdoptBytes = 64 * 1024;
@@ -181,7 +184,7 @@ void TConsoleThread::serve() {
             item.lines->clear();
             spare_.push_back(std::move(item.lines));
         }
-        room_.notify_all();
+        if (workerWaits_ && queuedBytes_ <= kQueueResume) room_.notify_all();
     }
     looking_ = false;
 }
@@ -293,8 +296,11 @@ void TConsoleThread::push(TItem item) {
     bool wake = false;
     {
         std::unique_lock lock(mutex_);
-        if (bytes > 0)
-            room_.wait(lock, [&] { return queuedBytes_ < kQueueLimit || !lineError_.empty(); });
+        if (bytes > 0 && queuedBytes_ >= kQueueLimit && lineError_.empty()) {
+            workerWaits_ = true;
+            room_.wait(lock, [&] { return queuedBytes_ <= kQueueResume || !lineError_.empty(); });
+            workerWaits_ = false;
+        }
         if (!lineError_.empty()) {
             std::string error;
             error.swap(lineError_);

@@ -143,6 +143,7 @@ private:
     std::condition_variable room_;     // for the worker: room in the queue, or an answer
     std::deque<TItem> queue_;
     std::size_t queuedBytes_ = 0;
+    bool workerWaits_ = false;  // for room in the queue
     std::vector<std::unique_ptr<TLineBatch>> spare_;
     bool looking_ = false;  // the main thread comes to the queue again without a wake-up
     bool answered_ = false;
