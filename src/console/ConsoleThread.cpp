@@ -26,9 +26,9 @@ constexpr std::size_t kReadBytes = 64 * 1024;
 // Bytes of lines the main thread may be behind by before the worker waits
 // for it, and so the program for the worker: memory stays flat however long
 // the main thread is busy.
-constexpr std::size_t kQueueLimit = 4 * 1024 * 1024;
+constexpr std::size_t kQueueLimit = 2 * 1024 * 1024;
 // A worker that waited for room goes on once the queue is down to this:
-// one wake-up of it per two megabytes delivered, not one per batch.
+// one wake-up of it per megabyte delivered, not one per batch.
 constexpr std::size_t kQueueResume = kQueueLimit / 2;
 // A line begun in earlier reads and at least this long goes over in the
 // cutter's memory, not copied.
