@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstring>
 #include <exception>
 
 #include "console/CommandSplit.h"
@@ -17,37 +16,31 @@
 
 namespace {
 
-constexpr int kStepMs = 5;  // loop A's wait, and the idle time of an empty peek
-// How long each side spins for the other before it sleeps.
-constexpr auto kNextCallWait = std::chrono::microseconds(100);
-constexpr auto kAnswerWait = std::chrono::microseconds(200);
-// One read takes up to this much of what waits in the pipe; it is still cut
-// and delivered in pieces of the buffer's size, so that each handler's call
-// stays as short as the setting makes it, with a third of the system calls
-// per byte of a 1 KB buffer gone.
+// A time-out step comes after this many milliseconds of silence, or a
+// multiple of it: the first at or above TimeOutDelay.
+constexpr int kStepMs = 5;
+// One read takes up to this much of what waits in the pipe, and is cut
+// whole: a line rarely spans two reads, and crosses into the cutter's memory
+// only then.
 constexpr std::size_t kReadBytes = 64 * 1024;
-// Log lines shorter than this are joined to their line end for one write.
+// Bytes of lines the main thread may be behind by before the worker waits
+// for it, and so the program for the worker: memory stays flat however long
+// the main thread is busy.
+constexpr std::size_t kQueueLimit = 2 * 1024 * 1024;
+// A worker that waited for room goes on once the queue is down to this:
+// one wake-up of it per megabyte delivered, not one per batch.
+constexpr std::size_t kQueueResume = kQueueLimit / 2;
+// A line begun in earlier reads and at least this long goes over in the
+// cutter's memory, not copied.
+constexpr std::size_t kAdoptBytes = 64 * 1024;
+// Log lines shorter than this are gathered with their line ends.
 constexpr std::size_t kLogJoinLimit = 64 * 1024;
-
-void spinPause() {
-#if defined(__x86_64__) || defined(__i386__)
-    __builtin_ia32_pause();
-#endif
-}
-
-// Spins until `done()` or `limit` has passed; the clock is read now and
-// then only, as it costs more than a test of the flag.
-template <typename Done>
-bool spinUntil(Done done, std::chrono::microseconds limit) {
-    const auto until = std::chrono::steady_clock::now() + limit;
-    for (;;) {
-        for (int i = 0; i < 64; ++i) {
-            if (done()) return true;
-            spinPause();
-        }
-        if (std::chrono::steady_clock::now() >= until) return done();
-    }
-}
+// How long the main thread delivers before the event loop gets its turn,
+// for painting and for "Stop"; the clock is read once per this many lines.
+constexpr auto kGiveBack = std::chrono::milliseconds(5);
+constexpr std::size_t kLinesPerClock = 64;
+constexpr std::size_t kSpareBatches = 4;
+constexpr std::size_t kSpareBytes = 256 * 1024;
 
 // The variables of a non-empty Environment block: entries ended by NUL.
 std::vector<std::string> blockEntries(const std::string& block) {
@@ -113,15 +106,38 @@ void TConsoleThread::resume(std::function<void()> wake) {
     thread_ = std::thread([this] { Execute(); });
 }
 
+void TConsoleThread::Terminate() {
+    terminated_ = true;
+    stop_.raise();
+}
+
 bool TConsoleThread::finished() const {
     std::lock_guard lock(mutex_);
     return finished_;
 }
 
+std::string_view TConsoleThread::TLineBatch::line(std::size_t i) const {
+    if (wholeSize > 0) return whole.view().substr(0, wholeSize);
+    const std::size_t start = i == 0 ? 0 : ends[i - 1];
+    return std::string_view(bytes).substr(start, ends[i] - start);
+}
+
+std::size_t TConsoleThread::TLineBatch::footprint() const {
+    return bytes.size() + ends.size() * sizeof(std::uint32_t) + wholeSize;
+}
+
+void TConsoleThread::TLineBatch::clear() {
+    bytes.clear();
+    ends.clear();
+    whole.release();
+    wholeSize = 0;
+    next = 0;
+}
+
 void TConsoleThread::waitServing() {
     std::unique_lock lock(mutex_);
     for (;;) {
-        changed_.wait(lock, [&] { return pending_.load() != nullptr || finished_; });
+        changed_.wait(lock, [&] { return !queue_.empty() || finished_; });
         if (finished_) return;
         lock.unlock();
         serve();
@@ -129,53 +145,188 @@ void TConsoleThread::waitServing() {
     }
 }
 
-bool TConsoleThread::runPending() {
-    const std::function<void()>* call = pending_.exchange(nullptr);
-    if (!call) return false;
-    std::string error;
-    inCall_ = true;
-    try {
-        (*call)();
-    } catch (const std::exception& e) {
-        error = e.what();
-    } catch (...) {
-        error = "Unknown error in a handler";
+void TConsoleThread::serve() {
+    // A handler's own event loop (a box it opens) must not deliver the
+    // lines that follow the one it is handling.
+    if (serving_) return;
+    serving_ = true;
+    struct TServed {
+        bool& serving;
+        ~TServed() { serving = false; }
+    } served{serving_};
+    const auto giveBack = TClock::now() + kGiveBack;
+    std::unique_lock lock(mutex_);
+    bool first = true;
+    while (!queue_.empty()) {
+        if (!first && TClock::now() >= giveBack) {
+            // Still looking: the wake-up is our own, for the next turn.
+            lock.unlock();
+            wake_();
+            return;
+        }
+        first = false;
+        TItem item = std::move(queue_.front());
+        queue_.pop_front();
+        lock.unlock();
+        if (item.call) {
+            answer(*item.call);
+            lock.lock();
+            continue;
+        }
+        const bool whole = deliver(*item.lines, giveBack);
+        lock.lock();
+        if (!whole) {
+            queue_.push_front(std::move(item));
+            continue;
+        }
+        queuedBytes_ -= item.lines->footprint();
+        if (spare_.size() < kSpareBatches && item.lines->bytes.capacity() <= kSpareBytes) {
+            item.lines->clear();
+            spare_.push_back(std::move(item.lines));
+        }
+        if (workerWaits_ && queuedBytes_ <= kQueueResume) room_.notify_all();
     }
-    inCall_ = false;
-    std::lock_guard lock(mutex_);
-    pendingError_ = std::move(error);
-    served_ = true;
-    changed_.notify_all();
+    looking_ = false;
+}
+
+bool TConsoleThread::deliver(TLineBatch& batch, TClock::time_point giveBack) {
+    const std::size_t count = batch.count();
+    std::size_t sinceClock = 0;
+    while (batch.next < count) {
+        // A stop, or a handler that failed, ends the delivery of every line
+        // still waiting.
+        if (terminated_ || linesFailed_) {
+            batch.next = count;
+            break;
+        }
+        if (++sinceClock == kLinesPerClock) {
+            sinceClock = 0;
+            if (TClock::now() >= giveBack) {
+                flushLog();
+                return false;
+            }
+        }
+        const std::string_view line = batch.line(batch.next++);
+        if (detached_ || !handlers_.OnLine) continue;
+        if (log_) logLine(line);
+        std::string error;
+        inCall_ = true;
+        try {
+            handlers_.OnLine(owner_, line);
+        } catch (const std::exception& e) {
+            error = e.what();
+        } catch (...) {
+            error = "Unknown error in a handler";
+        }
+        inCall_ = false;
+        if (!error.empty()) {
+            linesFailed_ = true;
+            std::lock_guard lock(mutex_);
+            lineError_ = std::move(error);
+            room_.notify_all();
+        }
+    }
+    flushLog();
     return true;
 }
 
-void TConsoleThread::serve() {
-    // While output streams, the next call comes within microseconds: it is
-    // taken here rather than after a round through the event loop and a
-    // sleep of both threads. The event loop gets its turn at least every
-    // few milliseconds, for painting and for "Stop".
-    const auto giveBack = std::chrono::steady_clock::now() + std::chrono::milliseconds(5);
-    while (runPending()) {
-        spinUntil([this] { return pending_.load() != nullptr; }, kNextCallWait);
-        if (std::chrono::steady_clock::now() >= giveBack) return;
+void TConsoleThread::answer(const std::function<void()>& call) {
+    std::string error;
+    {
+        // A line's handler failed after the worker had queued this call:
+        // the call is that failure's answer instead.
+        std::lock_guard lock(mutex_);
+        error.swap(lineError_);
     }
+    if (error.empty()) {
+        inCall_ = true;
+        try {
+            call();
+        } catch (const std::exception& e) {
+            error = e.what();
+        } catch (...) {
+            error = "Unknown error in a handler";
+        }
+        inCall_ = false;
+    }
+    std::lock_guard lock(mutex_);
+    answerError_ = std::move(error);
+    answered_ = true;
+    room_.notify_all();
+}
+
+void TConsoleThread::logLine(std::string_view line) {
+    if (line.size() < kLogJoinLimit) {
+        logBytes_.append(line);
+        logBytes_ += "\r\n";
+        if (logBytes_.size() >= kLogJoinLimit) flushLog();
+        return;
+    }
+    // A long one is not copied for it.
+    flushLog();
+    log_->write(line);
+    log_->write("\r\n");
+}
+
+void TConsoleThread::flushLog() {
+    if (logBytes_.empty()) return;
+    log_->write(logBytes_);
+    logBytes_.clear();
+}
+
+TConsoleThread::TLineBatch& TConsoleThread::batch() {
+    if (!batch_) {
+        std::lock_guard lock(mutex_);
+        if (!spare_.empty()) {
+            batch_ = std::move(spare_.back());
+            spare_.pop_back();
+        }
+    }
+    if (!batch_) batch_ = std::make_unique<TLineBatch>();
+    return *batch_;
+}
+
+void TConsoleThread::sendBatch() {
+    if (!batch_ || batch_->count() == 0) return;
+    push({std::move(batch_), nullptr});
+}
+
+void TConsoleThread::push(TItem item) {
+    const std::size_t bytes = item.lines ? item.lines->footprint() : 0;
+    bool wake = false;
+    {
+        std::unique_lock lock(mutex_);
+        if (bytes > 0 && queuedBytes_ >= kQueueLimit && lineError_.empty()) {
+            workerWaits_ = true;
+            room_.wait(lock, [&] { return queuedBytes_ <= kQueueResume || !lineError_.empty(); });
+            workerWaits_ = false;
+        }
+        if (!lineError_.empty()) {
+            std::string error;
+            error.swap(lineError_);
+            throw EConsoleIOError(error);
+        }
+        queue_.push_back(std::move(item));
+        queuedBytes_ += bytes;
+        wake = !looking_;
+        looking_ = true;
+    }
+    if (!wake) return;
+    changed_.notify_all();  // a main thread in waitServing
+    wake_();
 }
 
 void TConsoleThread::sync(const std::function<void()>& call) {
     {
         std::lock_guard lock(mutex_);
-        served_ = false;
-        pending_ = &call;
-        changed_.notify_all();  // a main thread in waitServing takes it at once
+        answered_ = false;
     }
-    wake_();
-    // A main thread that is serving answers within microseconds.
-    spinUntil([this] { return served_.load(); }, kAnswerWait);
+    push({nullptr, &call});
     std::unique_lock lock(mutex_);
-    changed_.wait(lock, [&] { return served_.load(); });
-    if (!pendingError_.empty()) {
+    room_.wait(lock, [&] { return answered_; });
+    if (!answerError_.empty()) {
         std::string error;
-        error.swap(pendingError_);
+        error.swap(answerError_);
         throw EConsoleIOError(error);
     }
 }
@@ -188,8 +339,7 @@ std::string TConsoleThread::commandLine() const {
 
 void TConsoleThread::Execute() {
     try {
-        chunkBytes_ = bufferBytes(properties_.BufferSize);
-        buffer_.assign(std::max(chunkBytes_, kReadBytes), '\0');
+        buffer_.assign(std::max(bufferBytes(properties_.BufferSize), kReadBytes), '\0');
         const std::string command = commandLine();
         if (handlers_.OnStart)
             sync([&] {
@@ -231,6 +381,7 @@ void TConsoleThread::Execute() {
     process_.reset();
     buffer_.clear();
     buffer_.shrink_to_fit();
+    batch_.reset();  // lines of a failed run that never went
     try {
         sync([&] {
             if (!detached_ && handlers_.OnDone) handlers_.OnDone(owner_);
@@ -251,12 +402,15 @@ void TConsoleThread::Execute() {
 }
 
 void TConsoleThread::readLoop() {
-    idleTime_ = 0;
+    silentSince_ = TClock::now();
     cutter_.clearTail();
     for (;;) {  // while the program runs
         readChunk();
         int error = 0;
-        const int ended = process_->waitEnded(kStepMs, error);
+        // Blocks until output comes, the program ends, a stop comes or a
+        // handler is due to hear of the silence: a silent program costs no
+        // wake-up.
+        const int ended = process_->waitEnded(waitMs(), error, stop_.fd());
         if (ended < 0) throw EWaitError(error);
         if (ended == 1 || terminated_) break;
     }
@@ -268,9 +422,8 @@ void TConsoleThread::readLoop() {
     // The program ended by itself: its last line counts even without a line
     // end.
     if (!terminated_ && !cutter_.tail().empty()) {
-        lines_.clear();
-        cutter_.cut("\n", lines_);
-        deliver(lines_);
+        cut("\n");
+        sendBatch();
     }
 }
 
@@ -279,57 +432,60 @@ std::size_t TConsoleThread::readChunk() {
         idleStep();
         return 0;
     }
-    idleTime_ = 0;
+    silentSince_ = TClock::now();
     int error = 0;
     const long n = process_->read(buffer_.data(), buffer_.size(), error);
     if (n <= 0) return 0;
-    const std::string_view read(buffer_.data(), std::size_t(n));
-    for (std::size_t at = 0; at < read.size() && !terminated_; at += chunkBytes_) {
-        lines_.clear();
-        cutter_.cut(read.substr(at, chunkBytes_), lines_);
-        deliver(lines_);
-    }
+    cut(std::string_view(buffer_.data(), std::size_t(n)));
+    sendBatch();
     // The unfinished line stays in the cutter alone: a program that writes
-    // megabytes without a line end costs one copy of them, not one per chunk.
+    // megabytes without a line end costs one copy of them, not one per read.
     if (!cutter_.tail().empty()) promptSeen_ = endsWithPrompt(cutter_.tail(), properties_.Prompt);
     return std::size_t(n);
 }
 
-void TConsoleThread::deliver(const std::vector<std::string_view>& lines) {
-    if (lines.empty()) return;
-    // The lines of a chunk go over in one synchronised call, one by one.
-    std::size_t delivered = 0;
-    sync([&] {
-        for (std::string_view line : lines) {
-            if (terminated_) break;
-            ++delivered;
-            if (detached_ || !handlers_.OnLine) continue;
-            if (log_) writeLog(line);
-            handlers_.OnLine(owner_, line);
+void TConsoleThread::cut(std::string_view bytes) {
+    lines_.clear();
+    cutter_.cut(bytes, lines_);
+    if (lines_.empty()) return;
+    const std::string_view completed = cutter_.completed();
+    for (std::string_view line : lines_) {
+        if (line.size() >= kAdoptBytes && !completed.empty() && line.data() == completed.data()) {
+            sendBatch();
+            TLineBatch& whole = batch();
+            whole.whole = cutter_.takeCompleted();
+            whole.wholeSize = line.size();
+            sendBatch();
+            continue;
         }
-    });
-    if (delivered > 0) promptSeen_ = endsWithPrompt(lines[delivered - 1], properties_.Prompt);
+        TLineBatch& to = batch();
+        to.bytes.append(line);
+        to.ends.push_back(std::uint32_t(to.bytes.size()));
+    }
+    promptSeen_ = endsWithPrompt(lines_.back(), properties_.Prompt);
 }
 
-void TConsoleThread::writeLog(std::string_view line) {
-    // A short line goes out with its line end in one write; a long one is
-    // not copied for it.
-    if (line.size() < kLogJoinLimit) {
-        logLine_.assign(line);
-        logLine_ += "\r\n";
-        log_->write(logLine_);
-    } else {
-        log_->write(line);
-        log_->write("\r\n");
-    }
+TConsoleThread::TClock::duration TConsoleThread::timeOutPeriod() const {
+    const int steps = (int(properties_.TimeOutDelay) + kStepMs - 1) / kStepMs;
+    return std::chrono::milliseconds(std::max(steps, 1) * kStepMs);
+}
+
+int TConsoleThread::waitMs() const {
+    // Silence matters only where someone hears of it.
+    const bool heard =
+        properties_.AutoTerminate || handlers_.OnTimeOut || (promptSeen_ && handlers_.OnPrompt);
+    if (!heard) return -1;
+    const auto left = timeOutPeriod() - (TClock::now() - silentSince_);
+    if (left <= TClock::duration::zero()) return 0;
+    return int(std::chrono::ceil<std::chrono::milliseconds>(left).count());
 }
 
 void TConsoleThread::idleStep() {
-    idleTime_ += kStepMs;
-    if (idleTime_ < std::int32_t(properties_.TimeOutDelay)) return;
-    idleTime_ = 0;
+    const auto now = TClock::now();
+    if (now - silentSince_ < timeOutPeriod()) return;
+    silentSince_ = now;
     if (promptSeen_) {
-        // The prompt is the unfinished line, or none when the last chunk
+        // The prompt is the unfinished line, or none when the last read
         // ended with its line; the cutter keeps it while the handler runs.
         const std::string_view line = cutter_.tail();
         if (handlers_.OnPrompt)
@@ -338,6 +494,9 @@ void TConsoleThread::idleStep() {
             });
         promptSeen_ = false;
     } else if (properties_.AutoTerminate) {
+        // The lines read before the silence are delivered first, as they
+        // were when each went over in a call of its own.
+        sync([] {});
         Terminate();
     } else if (handlers_.OnTimeOut) {
         bool kill = false;

@@ -49,6 +49,16 @@ public:
     // The bytes after the last line end so far.
     std::string_view tail() const { return tail_.view(); }
     void clearTail() { tail_.clear(); }
+    // The memory of the last cut's first line when it had begun in earlier
+    // chunks: a line that starts at its start lies in it. Taking it over
+    // keeps such a line (megabytes, maybe) valid after the next cut without
+    // a copy.
+    std::string_view completed() const { return finished_.view(); }
+    TGrowingBytes takeCompleted() {
+        TGrowingBytes taken;
+        taken.swap(finished_);
+        return taken;
+    }
 
 private:
     TGrowingBytes tail_;

@@ -61,6 +61,10 @@ void TOutputStream::flush() {
     std::string bytes;
     bytes.swap(gathered_);
     writeNow(bytes);
+    // The memory goes back for the next lines: a block this size, freed and
+    // taken again at every flush, costs its page faults every time.
+    bytes.clear();
+    if (gathered_.empty()) gathered_.swap(bytes);
 }
 
 void TOutputStream::write(std::string_view bytes) {

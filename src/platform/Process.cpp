@@ -155,13 +155,16 @@ long TConsoleProcess::read(char* buffer, std::size_t size, int& error) {
     return long(n);
 }
 
-int TConsoleProcess::waitEnded(int ms, int& error) {
+int TConsoleProcess::waitEnded(int ms, int& error, int interrupt) {
     // Output waiting is read first; the end is looked for when the pipe is
     // empty, which saves a waitpid per chunk while output streams.
     if (available() > 0) return 0;
     if (reap(false)) return 1;
-    pollfd fds[2];
+    constexpr int kEndPollMs = 5;
+    if (!pidfd_.valid() && (ms < 0 || ms > kEndPollMs)) ms = kEndPollMs;
+    pollfd fds[3];
     nfds_t count = 0;
+    if (interrupt >= 0) fds[count++] = {interrupt, POLLIN, 0};
     if (pidfd_.valid()) fds[count++] = {pidfd_.get(), POLLIN, 0};
     const bool watchOutput = output_.valid() && !outputClosed_;
     if (watchOutput) fds[count++] = {output_.get(), POLLIN, 0};

@@ -43,9 +43,12 @@ public:
     // Reads up to `size` bytes of output: the count, 0 at its end, -1 with
     // an errno value.
     long read(char* buffer, std::size_t size, int& error);
-    // Waits up to `ms` for the program to end, or less when output comes:
-    // 1 when it has ended, 0 when not, -1 with an errno value.
-    int waitEnded(int ms, int& error);
+    // Waits up to `ms` (-1: as long as it takes) for the program to end, or
+    // less when output comes or `interrupt` (a descriptor, -1 for none)
+    // becomes readable: 1 when it has ended, 0 when not, -1 with an errno
+    // value. Where the kernel gives no descriptor for the program's end, it
+    // is looked for every 5 ms.
+    int waitEnded(int ms, int& error, int interrupt = -1);
     // Kills the program's process group with SIGKILL and reaps the program,
     // unless it has ended already: an ended program's number may belong to
     // another process by now.

@@ -1,4 +1,4 @@
-// An eventfd watched by the event loop.
+// Eventfds: one watched by the event loop, one polled by a worker.
 #include "platform/WakeUp.h"
 
 #include <sys/eventfd.h>
@@ -32,6 +32,14 @@ void TWakeUp::wake() {
     if (!fd_.valid()) return;
     const std::uint64_t one = 1;
     // EAGAIN: the counter is full of wake-ups not yet taken, which is enough.
+    retry([&] { return ::write(fd_.get(), &one, sizeof one); });
+}
+
+TSignalFd::TSignalFd() : fd_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
+
+void TSignalFd::raise() {
+    if (!fd_.valid()) return;
+    const std::uint64_t one = 1;
     retry([&] { return ::write(fd_.get(), &one, sizeof one); });
 }
 

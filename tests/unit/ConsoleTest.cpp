@@ -8,12 +8,17 @@
 #include <gtest/gtest.h>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QThread>
+#include <QTimer>
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <set>
+#include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -401,6 +406,165 @@ TEST_F(Recorded, ManyRunsAndStopsLeaveNothingBehind) {
     EXPECT_LE(count("/proc/self/task"), threads);
     EXPECT_EQ(children(), 0);
     EXPECT_EQ(std::count(events.begin(), events.end(), "Done"), 2001);
+}
+
+// The threads of this process, by their task numbers.
+std::set<long> tasks() {
+    std::set<long> out;
+    for (const auto& e : std::filesystem::directory_iterator("/proc/self/task"))
+        out.insert(std::stol(e.path().filename()));
+    return out;
+}
+
+// How often a thread of ours was switched out, for a wait or by the
+// scheduler: each wake-up costs one at least.
+long switches(long task) {
+    std::ifstream in("/proc/self/task/" + std::to_string(task) + "/status");
+    long sum = 0;
+    for (std::string line; std::getline(in, line);)
+        if (line.find("ctxt_switches:") != std::string::npos)
+            sum += std::atol(line.c_str() + line.find(':') + 1);
+    return sum;
+}
+
+// The clock ticks a thread has run, in user and system time.
+long cpuTicks(long task) {
+    std::ifstream in("/proc/self/task/" + std::to_string(task) + "/stat");
+    const std::string stat(std::istreambuf_iterator<char>(in), {});
+    std::istringstream fields(stat.substr(stat.rfind(')') + 2));
+    std::string field;
+    for (int i = 3; i < 14; ++i) fields >> field;  // up to utime, the 14th
+    long user = 0, system = 0;
+    fields >> user >> system;
+    return user + system;
+}
+
+// The thread a run started: the one that was not there before it.
+long workerOf(const std::set<long>& before) {
+    for (long task : tasks())
+        if (!before.count(task)) return task;
+    return -1;
+}
+
+// Runs the event loop for `ms` as an application does: asleep until
+// something comes.
+void sleepInEventLoop(int ms) {
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+// A program that prints nothing wakes neither the worker nor the main
+// thread, except for a handler that is to hear of the silence, and then
+// only when it is due. Counted over two seconds: a poll every 5 ms made
+// about 400 wake-ups.
+TEST_F(Recorded, ASilentProgramWakesOnlyWhatHearsOfTheSilence) {
+    struct {
+        const char* name;
+        TTimeOutDelay delay;
+        bool timeOutHandler;
+        long most;
+    } cases[] = {
+        {"no handler for silence", 50, false, 10},
+        {"a time-out handler, every 500 ms", 500, true, 40},
+    };
+    for (const auto& c : cases) {
+        int timeOuts = 0;
+        console->properties().TimeOutDelay = c.delay;
+        console->handlers().OnTimeOut = nullptr;
+        if (c.timeOutHandler)
+            console->handlers().OnTimeOut = [&](TGUI2Console&, bool&) { ++timeOuts; };
+        const std::set<long> before = tasks();
+        console->properties().Command = "sleep 30";
+        console->Start();
+        spinFor(100);  // the program has started and the worker waits
+        const long worker = workerOf(before);
+        ASSERT_GT(worker, 0) << c.name;
+        const long main = ::getpid();
+        const long start = switches(main) + switches(worker);
+        sleepInEventLoop(2000);
+        const long woken = switches(main) + switches(worker) - start;
+        EXPECT_LE(woken, c.most) << c.name;
+        if (c.timeOutHandler) {
+            EXPECT_GE(timeOuts, 2) << c.name << ": its time-outs still come";
+        }
+        console->Stop();
+        ASSERT_TRUE(waitUntilIdle()) << c.name;
+        EXPECT_EQ(events.back(), "Done") << c.name;
+    }
+}
+
+std::vector<std::string> numbers(int from, int to) {
+    std::vector<std::string> out;
+    for (int i = from; i <= to; ++i) out.push_back(std::to_string(i));
+    return out;
+}
+
+// Reads of 64 KB, batches of lines for the main thread: neither shows in
+// the lines, which come whole and in order, short and long ones mixed.
+TEST_F(Recorded, LinesKeepTheirOrderAcrossReadsAndBatches) {
+    ASSERT_TRUE(run("seq 1 300000"));
+    EXPECT_TRUE(lines() == numbers(1, 300000));
+    events.clear();
+    ASSERT_TRUE(
+        run("sh -c \"seq 1 3; head -c 300000 /dev/zero | tr '\\0' x; printf '\\r\\n';"
+            " seq 4 20000\""));
+    Events expected = numbers(1, 3);
+    expected.push_back(std::string(300000, 'x'));
+    const Events rest = numbers(4, 20000);
+    expected.insert(expected.end(), rest.begin(), rest.end());
+    EXPECT_TRUE(lines() == expected);
+    EXPECT_EQ(events.back(), "Done");
+}
+
+// A stop from a line's handler ends the delivery right there, though the
+// worker has read and queued far more.
+TEST_F(Recorded, AStopFromALineEndsTheDeliveryThere) {
+    console->handlers().OnLine = [this](TGUI2Console& c, std::string_view l) {
+        add("Line:" + std::string(l));
+        if (l == "50000") c.Stop();
+    };
+    ASSERT_TRUE(run("seq 1 1000000"));
+    EXPECT_TRUE(lines() == numbers(1, 50000));
+    EXPECT_EQ(Events(events.end() - 3, events.end()),
+              (Events{"PreTerminate", "Status:Normal Thread Termination", "Done"}));
+}
+
+// A line's handler that fails ends the run as any handler's failure does:
+// no further line, the error, the end.
+TEST_F(Recorded, AFailingLineHandlerEndsTheRunWithItsError) {
+    console->handlers().OnLine = [this](TGUI2Console&, std::string_view l) {
+        add("Line:" + std::string(l));
+        if (l == "3") throw std::runtime_error("no room left");
+    };
+    ASSERT_TRUE(run("seq 1 100000"));
+    EXPECT_EQ(events, (Events{"Start:seq 1 100000", "Line:1", "Line:2", "Line:3",
+                              "Error:no room left", "Done"}));
+}
+
+// While the main thread is busy (a long command, a box), the worker waits
+// for it, asleep, and the program for the worker: what is held meanwhile
+// stays within a few megabytes however much the program writes.
+TEST_F(Recorded, ABusyMainThreadHoldsTheProgramBackNotTheMemory) {
+    std::size_t count = 0;
+    console->handlers().OnLine = [&](TGUI2Console&, std::string_view) { ++count; };
+    const std::set<long> before = tasks();
+    console->properties().Command = "seq 1 1000000000";
+    console->Start();
+    while (count == 0) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    const long worker = workerOf(before);
+    ASSERT_GT(worker, 0);
+    const long rss = statusKb("VmRSS");
+    const long ticks = cpuTicks(worker);
+    QThread::msleep(1500);  // the main thread busy: no event, no line
+    const long grownKb = statusKb("VmRSS") - rss;
+    const long workerTicks = cpuTicks(worker) - ticks;
+    console->Stop();
+    ASSERT_TRUE(waitUntilIdle());
+    EXPECT_EQ(events.back(), "Done");
+    EXPECT_LE(workerTicks, 60) << "clock ticks of the worker in 1.5 s: it waits without spinning";
+    if (kSanitized || rss < 0) return;
+    EXPECT_LT(grownKb, 32 * 1024) << "kilobytes held beyond what was resident before";
 }
 
 // RUN's way: the program runs on its own, nobody's child here.
