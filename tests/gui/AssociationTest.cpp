@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "FormFixture.h"
+#include "Sanitizers.h"
 #include "XvfbDisplay.h"
 #include "platform/Association.h"
 
@@ -109,6 +110,7 @@ TEST_F(Association, TheDesktopOpensScriptsWithTheProgram) {
 
     if (!have("mimetype") || !have("xdg-mime") || !have("desktop-file-validate"))
         GTEST_SKIP() << "needs the desktop's tools (scripts/setup installs them)";
+    PIMBREL_SKIP_QPROCESS_UNDER_TSAN();
     for (const char* name : {"job.PMB", "job.pmb", "Job.Pmb"}) {
         const QString file = dir.filePath(name);
         std::ofstream(file.toStdString()) << "SAY;x;\r\n";
@@ -297,6 +299,7 @@ TEST(DesktopExec, QuotesThePathOnlyWhenItMust) {
 // is beyond it, quoted or not.)
 TEST(DesktopExec, TheDesktopsParserFindsTheProgram) {
     if (QStandardPaths::findExecutable("gio").isEmpty()) GTEST_SKIP() << "needs gio";
+    PIMBREL_SKIP_QPROCESS_UNDER_TSAN();
     QTemporaryDir dir;
     const fs::path said = dir.filePath("said").toStdString();
     int n = 0;
@@ -326,9 +329,8 @@ TEST(DesktopExec, TheDesktopsParserFindsTheProgram) {
 // reads the desktop entry itself: after "Associate PMB", `xdg-open job.pmb`
 // runs the script with the program.
 TEST_F(Association, XdgOpenOnAPlainWindowManagerRunsTheScript) {
-#if defined(__SANITIZE_THREAD__)
-    GTEST_SKIP() << "the program under ThreadSanitizer reports the desktop's libraries";
-#endif
+    // The program under ThreadSanitizer also reports the desktop's libraries.
+    PIMBREL_SKIP_QPROCESS_UNDER_TSAN();
     if (!have("xdg-open") || !have("xdg-mime") || !have("mimetype") ||
         !have("update-mime-database"))
         GTEST_SKIP() << "needs xdg-utils, mimetype and update-mime-database";

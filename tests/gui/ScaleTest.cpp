@@ -14,6 +14,7 @@
 #include <string>
 
 #include "FormFixture.h"
+#include "Sanitizers.h"
 #include "platform/Panel.h"
 
 namespace {
@@ -74,6 +75,7 @@ TMeasure measureAt(const char* scale) {
 }
 
 TEST(WindowScales, AtScaleTwoTheWindowTakesTwiceThePixelsAndShowsAsManyLines) {
+    PIMBREL_SKIP_QPROCESS_UNDER_TSAN();
     const TMeasure one = measureAt("1");
     const TMeasure two = measureAt("2");
     ASSERT_GT(one.lines, 0);
