@@ -41,6 +41,9 @@ TOptions parseOptions(const std::vector<std::string>& argv) {
         } else if (a == "--script-folder") {
             o.scriptFolder = true;
             if (runOption.empty()) runOption = a;
+        } else if (a == "--timestamps") {
+            o.timeStamps = true;
+            if (runOption.empty()) runOption = a;
         } else if (a == "-h" || a == "--help") {
             o.help = true;
         } else if (a == "--version") {
@@ -76,14 +79,18 @@ TOptions parseOptions(const std::vector<std::string>& argv) {
 }
 
 const char* usageText() {
-    return "Usage: pimbrel [--console] [--color=auto|always|never] [--log FILE] "
-           "[--script-folder] [--] [SCRIPT | /?]\n"
+    return "Usage: pimbrel [--console] [--color=auto|always|never] [--log FILE] [--timestamps]\n"
+           "               [--script-folder] [--] [SCRIPT | /?]\n"
            "   or: pimbrel --check [--] SCRIPT...\n"
            "Runs a Pimbrel script (.pmb) line by line and shows every step in a log.\n"
            "\n"
            "  --console      run in the terminal even when a display is available\n"
            "  --color=WHEN   colour the log lines in the terminal: auto (default), always, never\n"
            "  --log FILE     append every log line to FILE as well\n"
+           "  --timestamps   start each line of FILE, and of standard output in the terminal,\n"
+           "                 with the local time, as 2026-12-20T14:03:07.123, and each run\n"
+           "                 in FILE with the line TIME run of SCRIPT started TIME; never\n"
+           "                 in the window\n"
            "  --script-folder\n"
            "                 run in the script's folder (as the desktop starts scripts); without\n"
            "                 it the current folder stays the one Pimbrel was started in\n"

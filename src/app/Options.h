@@ -1,6 +1,6 @@
 // The program's options:
-//   pimbrel [--console] [--color=auto|always|never] [--log FILE] [--script-folder] [--]
-//           [SCRIPT | /?]
+//   pimbrel [--console] [--color=auto|always|never] [--log FILE] [--timestamps]
+//           [--script-folder] [--] [SCRIPT | /?]
 //   pimbrel --check [--] SCRIPT...
 #pragma once
 
@@ -17,6 +17,9 @@ struct TOptions {
     // as a file manager opens a document; without it the current folder
     // stays the one the program was started in.
     bool scriptFolder = false;
+    // Each line of the --log file and of the terminal starts with the local
+    // time, and each run starts the --log file with a line of its own.
+    bool timeStamps = false;
     std::vector<std::string> args;  // what is not an option; args[0] is the script
     // The scripts in args are checked, not run: no window, no run.
     bool check = false;

@@ -90,14 +90,14 @@ int runInTerminal(const TOptions& options, const platform::TCommandLine& command
     TScriptRun run(commandLine, {dialogs, environment, platform::systemClock(), files});
     if (options.scriptFolder) run.runInScriptFolder();
     quitWithRun(run, app);
-    if (logFile) logTo(run, *logFile);
+    if (logFile) logTo(run, *logFile, options.timeStamps);
 
     TDrawRules rules;
     TFormDesign::instance().loadColorRules("Memo1", rules);
     std::unique_ptr<TTerminalPainter> painter = terminalPainter(options, rules, environment);
     TTerminalMode::Painter paint;
     if (painter) paint = [&painter](std::string_view line) { return painter->paint(line); };
-    TTerminalMode terminal(run, input, out, err, std::move(paint));
+    TTerminalMode terminal(run, input, out, err, std::move(paint), options.timeStamps);
 
     platform::TSignalWatcher watcher;
     actOnSignals(watcher, run);

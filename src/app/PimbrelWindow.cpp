@@ -65,7 +65,7 @@ int main(int argc, char** argv) {
     TForm1 window(run);
     dialogs.setParent(&window);
     quitWithRun(run, app);
-    if (logFile) logTo(run, *logFile);
+    if (logFile) logTo(run, *logFile, options.timeStamps);
 
     platform::TSignalWatcher watcher;
     actOnSignals(watcher, run);

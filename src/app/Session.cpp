@@ -4,8 +4,11 @@
 #include <QCoreApplication>
 #include <QMetaObject>
 #include <csignal>
+#include <memory>
 #include <string>
 
+#include "platform/Ascii.h"
+#include "platform/Clock.h"
 #include "platform/Errors.h"
 #include "platform/OutputStream.h"
 #include "platform/SignalWatcher.h"
@@ -27,8 +30,25 @@ bool openLogFile(const TOptions& options, platform::TOutputStream& errors,
     return true;
 }
 
-void logTo(TScriptRun& run, platform::TOutputStream& file) {
-    run.addLogSink([&file](const TLogLine& line) { file.writeLine(line.mark, line.text); });
+void logTo(TScriptRun& run, platform::TOutputStream& file, bool timeStamps) {
+    if (!timeStamps) {
+        run.addLogSink([&file](const TLogLine& line) { file.writeLine(line.mark, line.text); });
+        return;
+    }
+    // A run's first line is its "Pimbrel start...": the run line goes
+    // before it, with that line's moment as the run's start.
+    auto runStarting = std::make_shared<bool>(false);
+    QObject::connect(&run, &TScriptRun::runStarted, &run, [runStarting] { *runStarting = true; });
+    run.addLogSink([&run, &file, runStarting](const TLogLine& line) {
+        std::string head = platform::localTimeStamp(line.loggedAt());
+        if (*runStarting) {
+            *runStarting = false;
+            file.writeLine(head + " run of " + platform::controlsShown(run.scriptPath()) +
+                           " started " + head);
+        }
+        head += ' ';
+        file.writeLine(head.append(line.mark), line.text);
+    });
 }
 
 void quitWithRun(TScriptRun& run, QCoreApplication& app) {

@@ -21,8 +21,11 @@ class TSignalWatcher;
 bool openLogFile(const TOptions& options, platform::TOutputStream& errors,
                  std::unique_ptr<platform::TOutputStream>& file);
 
-// Every line the run logs goes to `file` too.
-void logTo(TScriptRun& run, platform::TOutputStream& file);
+// Every line the run logs goes to `file` too. With `timeStamps` each line
+// starts with the local time by the run's clock and a blank, and each run
+// with the line "TIME run of SCRIPT started TIME" before its
+// "Pimbrel start...": a file that many runs append to tells them apart.
+void logTo(TScriptRun& run, platform::TOutputStream& file, bool timeStamps);
 
 // The event loop is left with the run's status once the run has ended.
 void quitWithRun(TScriptRun& run, QCoreApplication& app);

@@ -54,12 +54,17 @@ std::string TLogLine::whole() const {
     return line.append(mark).append(text);
 }
 
+platform::TInstant TLogLine::loggedAt() const {
+    if (!loggedAt_) loggedAt_ = clock_->now();
+    return *loggedAt_;
+}
+
 void TScriptRun::log(std::string_view text) {
     logMarked({}, text);
 }
 
 void TScriptRun::logMarked(std::string_view mark, std::string_view text) {
-    const TLogLine line{mark, text};
+    const TLogLine line(mark, text, services_.clock);
     for (auto& sink : logSinks_) sink(line);
 }
 

@@ -7,10 +7,12 @@
 #include <QObject>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/Clock.h"
 #include "platform/CommandLine.h"
 #include "runner/RunContext.h"
 
@@ -24,9 +26,19 @@ class TTimer;
 // its mark apart from its text, so that a line of a hundred megabytes is
 // never copied to be marked; every other line is whole in `text`.
 struct TLogLine {
+    TLogLine(std::string_view markPart, std::string_view textPart, const platform::TClock& clock)
+        : mark(markPart), text(textPart), clock_(&clock) {}
     std::string_view mark;
     std::string_view text;
     std::string whole() const;
+    // When the line was logged, by the run's clock, read for the first sink
+    // that asks: every sink that stamps the line gives it the same moment,
+    // and a run whose sinks do not ask never reads the clock.
+    platform::TInstant loggedAt() const;
+
+private:
+    const platform::TClock* clock_;
+    mutable std::optional<platform::TInstant> loggedAt_;
 };
 
 class TScriptRun : public QObject, public TRunContext {
@@ -70,6 +82,8 @@ public:
     TClickOffer offer() const { return offer_; }
     int iconIndex() const { return iconIndex_; }
     bool hasEnded() const { return ended_; }
+    // The script every run opens, absolute.
+    const std::string& scriptPath() const { return scriptPath_; }
     int exitCode() const { return exitCode_; }
     platform::TTimer& pumpTimer() { return *pumpTimer_; }
     platform::TTimer& repeatTimer() { return *repeatTimer_; }

@@ -4,25 +4,35 @@
 #include <QMetaObject>
 #include <QPointer>
 
+#include "platform/Clock.h"
 #include "platform/OutputStream.h"
 #include "platform/Timer.h"
 #include "runner/ScriptRun.h"
 
 TTerminalMode::TTerminalMode(TScriptRun& run, platform::TStdinLines& input,
                              platform::TOutputStream& output, platform::TOutputStream& prompts,
-                             Painter painter)
-    : run_(run), input_(input), output_(output), prompts_(prompts), painter_(std::move(painter)) {
+                             Painter painter, bool timeStamps)
+    : run_(run),
+      input_(input),
+      output_(output),
+      prompts_(prompts),
+      painter_(std::move(painter)),
+      timeStamps_(timeStamps) {
     // A prompt follows the log lines written before it.
     prompts_.tie(&output_);
     // The run may outlive the terminal's side of it.
     run_.addLogSink([self = QPointer<TTerminalMode>(this)](const TLogLine& line) {
         if (!self) return;
+        // The stamp joins the mark, both short; the text, which may be
+        // huge, is not copied.
+        std::string head;
+        if (self->timeStamps_) head = platform::localTimeStamp(line.loggedAt()) + ' ';
         if (!self->painter_)
-            self->output_.writeLine(line.mark, line.text);
+            self->output_.writeLine(head.append(line.mark), line.text);
         else if (line.mark.empty())
-            self->output_.writeLine(self->painter_(line.text));
+            self->output_.writeLine(head, self->painter_(line.text));
         else
-            self->output_.writeLine(self->painter_(line.whole()));
+            self->output_.writeLine(head, self->painter_(line.whole()));
     });
     connect(&run_, &TScriptRun::offerChanged, this, &TTerminalMode::offerClick);
     connect(&run_, &TScriptRun::runStarted, this, &TTerminalMode::forgetClick);

@@ -23,9 +23,10 @@ public:
     using Painter = std::function<std::string(std::string_view)>;
 
     // `prompts` gets the prompt of a click that standard input, a terminal,
-    // is asked for.
+    // is asked for. With `timeStamps` each line starts with the local time
+    // by the run's clock and a blank, before its colours.
     TTerminalMode(TScriptRun& run, platform::TStdinLines& input, platform::TOutputStream& output,
-                  platform::TOutputStream& prompts, Painter painter = {});
+                  platform::TOutputStream& prompts, Painter painter = {}, bool timeStamps = false);
 
 private:
     void offerClick();
@@ -37,5 +38,6 @@ private:
     platform::TOutputStream& output_;
     platform::TOutputStream& prompts_;
     Painter painter_;
+    bool timeStamps_;
     platform::TStdinLines::Ticket click_ = 0;  // 0: no click asked for
 };

@@ -30,6 +30,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -920,6 +921,88 @@ TEST(ConsoleMode, RunNowLeavesStandardErrorEmpty) {
     EXPECT_EQ(live->errors().toStdString(), "");
 }
 
+// A log as --timestamps writes it: each line's time stamp and the rest.
+struct StampedLog {
+    QStringList stamps, lines;
+    QStringList unstamped;  // lines that lack a stamp
+};
+
+StampedLog splitStamps(const QByteArray& text) {
+    static const QRegularExpression stamped(
+        "^(\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\\.\\d{3}) (.*)$");
+    StampedLog log;
+    for (const QString& line : QString::fromUtf8(text).split('\n', Qt::SkipEmptyParts)) {
+        const QRegularExpressionMatch m = stamped.match(line);
+        if (!m.hasMatch()) {
+            log.unstamped << line;
+            continue;
+        }
+        log.stamps << m.captured(1);
+        log.lines << m.captured(2);
+    }
+    return log;
+}
+
+// The local time now as a stamp reads, for comparing stamps as text.
+QString localNow() {
+    return QDateTime::currentDateTime().toString("yyyy-MM-ddTHH:mm:ss.zzz");
+}
+
+// With --timestamps every line of standard output and of the --log file
+// starts with the local time, and in the file each run's "Pimbrel
+// start..." follows a line that names the script and the run's start.
+TEST(ConsoleMode, TimeStampsStartEveryLineAndARunLineEachRun) {
+    QTemporaryDir dir;
+    const QString script = QFileInfo(dir.path()).canonicalFilePath() + "/job.pmb";
+    const QString log = dir.filePath("job.log");
+    QFile f(script);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("RUNDOS;echo;hi;\r\nREPEAT;1;\r\n");
+    f.close();
+    const QString before = localNow();
+    LiveProgram live({"--timestamps", "--log", log, script}, dir.path());
+    ASSERT_TRUE(live.started());
+    const QByteArray repeat = " Repeat after 1 min.\n";
+    ASSERT_TRUE(live.waitFor(repeat));
+    live.signal(SIGUSR1);  // "Run now": a second run
+    ASSERT_TRUE(live.waitFor(repeat, 2));
+    live.signal(SIGTERM);
+    EXPECT_EQ(live.finish(), 128 + SIGTERM);
+    const QString after = localNow();
+
+    const QStringList oneRun{"Pimbrel start...",   script,  "Run DOS echo with hi",
+                             "<: DOS Console",     "<: hi", "DOS Console :>",
+                             "Repeat after 1 min."};
+    const StampedLog out = splitStamps(live.out);
+    EXPECT_EQ(out.unstamped.join('\n').toStdString(), "");
+    EXPECT_EQ(out.lines.join('\n').toStdString(), (oneRun + oneRun).join('\n').toStdString());
+    ASSERT_FALSE(out.stamps.isEmpty());
+    EXPECT_LE(before, out.stamps.first()) << "local time, read when the line is written";
+    EXPECT_LE(out.stamps.last(), after);
+    for (qsizetype i = 1; i < out.stamps.size(); ++i) EXPECT_LE(out.stamps[i - 1], out.stamps[i]);
+
+    // The file holds the same lines, and a run line before each run.
+    const StampedLog file = splitStamps(readAll(log));
+    EXPECT_EQ(file.unstamped.join('\n').toStdString(), "");
+    const QRegularExpression runLine("^run of (.*) started (.*)$");
+    QStringList runLines, rest, restStamps;
+    for (qsizetype i = 0; i < file.lines.size(); ++i) {
+        const QRegularExpressionMatch m = runLine.match(file.lines[i]);
+        if (!m.hasMatch()) {
+            rest << file.lines[i];
+            restStamps << file.stamps[i];
+            continue;
+        }
+        runLines << m.captured(1);
+        EXPECT_EQ(m.captured(2), file.stamps[i]) << "the run's start is the line's own time";
+        ASSERT_LT(i + 1, file.lines.size());
+        EXPECT_EQ(file.lines[i + 1], "Pimbrel start...") << "the run line comes right before";
+    }
+    EXPECT_EQ(runLines, (QStringList{script, script}));
+    EXPECT_EQ(rest, out.lines);
+    EXPECT_EQ(restStamps, out.stamps) << "one reading for the terminal and the file";
+}
+
 // A script named from the start folder runs again after GOTODIR has moved
 // the current folder away from it.
 TEST(ConsoleMode, ARerunFindsTheScriptAfterGotodir) {
@@ -1342,6 +1425,42 @@ TEST(WindowMode, TheWindowRunsAsPimbrelInItsProcess) {
                   .toStdString());
     EXPECT_TRUE(libraries.contains("libQt6Widgets")) << libraries.join(' ').toStdString();
     EXPECT_EQ(name.toStdString(), QFileInfo(exe).fileName().toStdString()) << "as ps shows it";
+}
+
+// In the window too, --timestamps stamps the --log file's lines and puts a
+// run line before each run (the window's own log is never stamped: see the
+// window's tests).
+TEST(WindowMode, TheLogFileIsStampedAsInTheTerminal) {
+    VirtualDisplay x;
+    if (!x.running()) GTEST_SKIP() << "needs Xvfb";
+    QTemporaryDir dir;
+    const QString script = QFileInfo(dir.path()).canonicalFilePath() + "/shown.pmb";
+    const QString log = dir.filePath("shown.log");
+    QFile f(script);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("SAY;shown;\r\nSHOW;\r\n");
+    f.close();
+    QProcess program;
+    program.setProcessEnvironment(x.environment());
+    program.start(kBinary, {"--timestamps", "--log", log, script});
+    ASSERT_TRUE(program.waitForStarted());
+    QByteArray logged;
+    for (int i = 0; i < 200 && !logged.contains(" Job canceled\n"); ++i) {
+        if (program.waitForFinished(50)) break;
+        logged = readAll(log);
+    }
+    // A program that has ended has no id: kill(0) would end the tests.
+    ASSERT_EQ(program.state(), QProcess::Running) << program.readAllStandardError().toStdString();
+    ::kill(pid_t(program.processId()), SIGTERM);
+    ASSERT_TRUE(program.waitForFinished(10000));
+    EXPECT_TRUE(program.readAllStandardOutput().isEmpty());
+    const StampedLog file = splitStamps(logged);
+    EXPECT_EQ(file.unstamped.join('\n').toStdString(), "");
+    ASSERT_FALSE(file.stamps.isEmpty()) << logged.toStdString();
+    EXPECT_EQ(file.lines.join('\n').toStdString(),
+              ("run of " + script + " started " + file.stamps.first() + "\nPimbrel start...\n" +
+               script + "\nshown\nJob canceled")
+                  .toStdString());
 }
 
 // In the window too, SIGINT after a RUNDOS program has ended is "Exit".

@@ -19,10 +19,14 @@
 #include <QToolButton>
 #include <algorithm>
 #include <fstream>
+#include <iterator>
 
 #include "FormFixture.h"
+#include "TimeZone.h"
+#include "app/Session.h"
 #include "platform/Clock.h"
 #include "platform/Environment.h"
+#include "platform/OutputStream.h"
 #include "platform/Panel.h"
 #include "platform/QtDialogs.h"
 #include "platform/ScriptedDialogs.h"
@@ -31,6 +35,11 @@
 namespace {
 
 using Lines = std::vector<std::string>;
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
 
 class Window : public FormFixture {
 protected:
@@ -269,6 +278,37 @@ TEST_F(Window, RunNowStartsTheScriptAgainFromItsFirstLine) {
     tick();
     EXPECT_EQ(logLines(),
               (Lines{"Pimbrel start...", path, "first", "Pimbrel start...", path, "first"}));
+}
+
+// With --timestamps the --log file's lines are stamped and each run has its
+// run line there; the window's own log shows the lines as the run logs them.
+TEST_F(Window, TheWindowsLogHasNoTimeStampsWhereTheLogFileHas) {
+    using namespace std::chrono;
+    ScopedTimeZone zone(kBerlin);
+    const std::string path = script("stamped.pmb", "SAY;first;\r\nSAY;second;\r\n");
+    makeForm({path});
+    int error = 0;
+    std::unique_ptr<platform::TOutputStream> file =
+        platform::TOutputStream::create(dir.filePath("run.log").toStdString(), error);
+    ASSERT_TRUE(file) << error;
+    logTo(*scriptRun, *file, true);
+    clock.set(utc(2026y / 7 / 1, 10, 0, 0, 7));
+    showWithoutTicks();
+    tick();
+    clock.set(utc(2026y / 7 / 1, 10, 5, 0, 0));
+    runNow();
+    tick();
+    EXPECT_EQ(logLines(),
+              (Lines{"Pimbrel start...", path, "first", "Pimbrel start...", path, "first"}));
+    file->flush();
+    const std::string first = "2026-07-01T12:00:00.007 ", second = "2026-07-01T12:05:00.000 ";
+    EXPECT_EQ(readFile(dir.filePath("run.log").toStdString()),
+              first + "run of " + path + " started " + first.substr(0, 23) + "\n" + first +
+                  "Pimbrel start...\n" + first + path + "\n" + first + "first\n" + second +
+                  "run of " + path + " started " + second.substr(0, 23) + "\n" + second +
+                  "Pimbrel start...\n" + second + path + "\n" + second + "first\n");
+    form.reset();
+    scriptRun.reset();  // before the file its sink writes to
 }
 
 TEST_F(Window, AScriptThatCanNoLongerBeReadHaltsTheRun) {

@@ -32,6 +32,11 @@ TEST(Options, ArgumentsAndOptions) {
     EXPECT_FALSE(parse({"job.pmb"}).scriptFolder);
     EXPECT_FALSE(parse({"--", "--script-folder"}).scriptFolder);
     EXPECT_NE(std::string(usageText()).find("--script-folder"), std::string::npos);
+    // Time stamps only when asked for.
+    EXPECT_TRUE(parse({"job.pmb", "--timestamps"}).timeStamps);
+    EXPECT_FALSE(parse({"job.pmb"}).timeStamps);
+    EXPECT_FALSE(parse({"--", "--timestamps"}).timeStamps);
+    EXPECT_NE(std::string(usageText()).find("--timestamps"), std::string::npos);
     // Bytes that are not text stay as they are.
     EXPECT_EQ(parse({"\xff.pmb"}).args, (std::vector<std::string>{"\xff.pmb"}));
 }
@@ -43,7 +48,9 @@ TEST(Options, WrongCommandLines) {
                                                                   {"--color"},
                                                                   {"--log"},
                                                                   {"--log="},
-                                                                  {"--script-folder=yes"}}) {
+                                                                  {"--script-folder=yes"},
+                                                                  {"--timestamps=yes"},
+                                                                  {"--timestamp"}}) {
         EXPECT_FALSE(parse(args).error.empty()) << args[0];
     }
 }
@@ -64,6 +71,7 @@ TEST(Options, CheckTakesScriptsAndNoOptionOfARun) {
         {{"--log=x", "--check", "a.pmb"}, "--check does not take --log"},
         {{"--check", "--color=never", "a.pmb"}, "--check does not take --color"},
         {{"--check", "--script-folder", "a.pmb"}, "--check does not take --script-folder"},
+        {{"--check", "--timestamps", "a.pmb"}, "--check does not take --timestamps"},
         {{"--check", "--frobnicate", "a.pmb"}, "unknown option --frobnicate"},
     };
     for (const auto& w : wrong) EXPECT_EQ(parse(w.args).error, w.error) << w.args[1];

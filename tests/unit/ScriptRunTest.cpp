@@ -193,4 +193,37 @@ TEST_F(ScriptRun, APumpStoppedByItsOwnerStaysStoppedAfterAWait) {
     EXPECT_EQ(scriptRun->activity(), TScriptRun::TActivity::Idle);
 }
 
+// A clock a minute later at each reading, counting them.
+class CountingClock : public platform::TClock {
+public:
+    platform::TDate today() const override { return {2025, 1, 9, 4}; }
+    platform::TInstant now() const override {
+        ++readings;
+        return platform::TInstant(std::chrono::minutes(readings));
+    }
+    mutable int readings = 0;
+};
+
+// A line's moment is read once, for the first sink that asks, and is the
+// same for every sink after it; sinks that do not ask cost no reading.
+TEST_F(ScriptRun, ALoggedLineReadsTheClockOnceForAllItsSinks) {
+    CountingClock counting;
+    TScriptRun run(platform::TCommandLine{"/opt/pimbrel/pimbrel", {"/jobs/job.pmb"}},
+                   TRunnerServices{dialogs, env, counting, layer});
+    std::vector<platform::TInstant> seen;
+    run.addLogSink([](const TLogLine&) {});
+    run.log("unstamped");
+    EXPECT_EQ(counting.readings, 0);
+    for (int sink = 0; sink < 2; ++sink)
+        run.addLogSink([&seen](const TLogLine& line) {
+            seen.push_back(line.loggedAt());
+            seen.push_back(line.loggedAt());
+        });
+    run.log("first");
+    run.logMarked("<: ", "second");
+    EXPECT_EQ(counting.readings, 2);
+    const platform::TInstant one(std::chrono::minutes(1)), two(std::chrono::minutes(2));
+    EXPECT_EQ(seen, (std::vector<platform::TInstant>{one, one, one, one, two, two, two, two}));
+}
+
 }  // namespace

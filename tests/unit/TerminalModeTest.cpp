@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "RunFixture.h"
+#include "TimeZone.h"
 #include "platform/ConsoleDialogs.h"
 #include "platform/OutputStream.h"
 #include "platform/StdinLines.h"
@@ -40,7 +41,8 @@ protected:
         for (int fd : {in[0], in[1], out[0], out[1]})
             if (fd >= 0) ::close(fd);
     }
-    void start(const std::string& bytes) {
+    void start(const std::string& bytes, TTerminalMode::Painter paint = {},
+               bool timeStamps = false) {
         std::string path = dir.filePath("t.pmb").toStdString();
         std::ofstream(path, std::ios::binary) << bytes;
         input = std::make_unique<platform::TStdinLines>(in[0]);
@@ -50,7 +52,8 @@ protected:
                                          TRunnerServices{*console, env, clock, layer});
         output = std::make_unique<platform::TOutputStream>(out[1]);
         prompts = std::make_unique<platform::TOutputStream>(out[1]);
-        terminal = std::make_unique<TTerminalMode>(*scriptRun, *input, *output, *prompts);
+        terminal = std::make_unique<TTerminalMode>(*scriptRun, *input, *output, *prompts,
+                                                   std::move(paint), timeStamps);
         scriptRun->start();                        // as the program does in the terminal
         scriptRun->pumpTimer().setEnabled(false);  // the lines are fed by hand
     }
@@ -80,6 +83,51 @@ TEST_F(Terminal, TheLogGoesOut) {
     tick();
     QTest::qWait(50);  // every timer has had its turn
     EXPECT_EQ(written(), "Pimbrel start...\n" + scriptRun->commandLine().ParamStr(1) + "\na\nb\n");
+}
+
+// With time stamps each line starts with its own moment by the run's
+// clock, in local time, before its mark and its colours.
+TEST_F(Terminal, TimeStampsStartEachLine) {
+    using namespace std::chrono;
+    ScopedTimeZone zone(kBerlin);
+    const TTerminalMode::Painter brackets = [](std::string_view line) {
+        return "[" + std::string(line) + "]";
+    };
+    const struct {
+        const char* name;
+        TTerminalMode::Painter paint;
+        bool timeStamps;
+        std::string written;
+    } cases[] = {
+        {"plain", {}, false, "Pimbrel start...\nsaid\n<: from a program\n"},
+        {"stamped",
+         {},
+         true,
+         "2026-12-20T14:03:07.123 Pimbrel start...\n"
+         "2026-07-01T12:00:00.007 said\n"
+         "2026-07-01T12:00:00.045 <: from a program\n"},
+        {"stamped and coloured", brackets, true,
+         "2026-12-20T14:03:07.123 [Pimbrel start...]\n"
+         "2026-07-01T12:00:00.007 [said]\n"
+         "2026-07-01T12:00:00.045 [<: from a program]\n"},
+    };
+    for (const auto& c : cases) {
+        clock.set(utc(2026y / 12 / 20, 13, 3, 7, 123));
+        writtenSoFar.clear();
+        start("SAY;said;\r\n", c.paint, c.timeStamps);
+        clock.set(utc(2026y / 7 / 1, 10, 0, 0, 7));
+        scriptRun->log("said");
+        clock.set(utc(2026y / 7 / 1, 10, 0, 0, 45));
+        scriptRun->logMarked("<: ", "from a program");
+        output->flush();
+        const std::string all = written();
+        // The script's path, the second line, varies with the folder.
+        const std::size_t pathEnd = all.find('\n', all.find('\n') + 1);
+        ASSERT_NE(pathEnd, std::string::npos) << c.name;
+        EXPECT_EQ(all.substr(0, all.find('\n') + 1) + all.substr(pathEnd + 1), c.written) << c.name;
+        terminal.reset();
+        scriptRun.reset();
+    }
 }
 
 TEST_F(Terminal, ALineOfInputClicksContinue) {
