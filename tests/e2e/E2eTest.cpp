@@ -56,6 +56,12 @@ namespace {
 const QString kBinary = QStringLiteral(PIMBREL_BINARY);
 const QString kCases = QStringLiteral(PIMBREL_E2E_DIR "/cases");
 
+// Sends `signo` to a started program, and to nothing once it has ended: its
+// id is 0 then, and a kill of 0 would signal this test's process group.
+void signalProgram(const QProcess& program, int signo) {
+    if (const pid_t pid = pid_t(program.processId()); pid > 0) ::kill(pid, signo);
+}
+
 QByteArray readAll(const QString& path) {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
@@ -787,7 +793,7 @@ public:
             out += p.readAll();
         }
     }
-    void signal(int signo) { ::kill(pid_t(p.processId()), signo); }
+    void signal(int signo) { signalProgram(p, signo); }
     pid_t pid() { return pid_t(p.processId()); }
     void type(const QByteArray& line) { p.write(line); }
     void closeInput() { p.closeWriteChannel(); }
@@ -1325,7 +1331,7 @@ TEST(WindowMode, TitleIsTheCaptionExactly) {
         info.waitForFinished(5000);
         tree = info.readAllStandardOutput();
     }
-    ::kill(pid_t(program.processId()), SIGTERM);
+    signalProgram(program, SIGTERM);
     program.waitForFinished(10000);
     ASSERT_TRUE(tree.contains("Korvessa")) << tree.toStdString();
     EXPECT_TRUE(tree.contains("\"Korvessa Pimbrel 2.0\": (")) << tree.toStdString();
@@ -1373,7 +1379,7 @@ TEST(WindowMode, TheWindowNamesItsEntrysClassAndHasEveryIconSize) {
         // All of it: xprop cuts a property short by default.
         icons = xTool(x, xprop, {"-len", "16000000", "-id", window, "_NET_WM_ICON"});
     }
-    ::kill(pid_t(program.processId()), SIGTERM);
+    signalProgram(program, SIGTERM);
     program.waitForFinished(10000);
     ASSERT_FALSE(window.isEmpty()) << "no window";
     // WM_CLASS(STRING) = "instance", "class"
@@ -1414,7 +1420,7 @@ TEST(WindowMode, TheWindowRunsAsPimbrelInItsProcess) {
     const pid_t pid = pid_t(program.processId());
     const QStringList libraries = windowLibraries(pid);
     const QByteArray name = readAll(QString("/proc/%1/comm").arg(pid)).trimmed();
-    ::kill(pid, SIGTERM);
+    signalProgram(program, SIGTERM);
     ASSERT_TRUE(program.waitForFinished(10000));
     EXPECT_EQ(program.exitCode(), 128 + SIGTERM);
     EXPECT_EQ(logged.toStdString(),
@@ -1451,7 +1457,7 @@ TEST(WindowMode, TheLogFileIsStampedAsInTheTerminal) {
     }
     // A program that has ended has no id: kill(0) would end the tests.
     ASSERT_EQ(program.state(), QProcess::Running) << program.readAllStandardError().toStdString();
-    ::kill(pid_t(program.processId()), SIGTERM);
+    signalProgram(program, SIGTERM);
     ASSERT_TRUE(program.waitForFinished(10000));
     EXPECT_TRUE(program.readAllStandardOutput().isEmpty());
     const StampedLog file = splitStamps(logged);
@@ -1485,7 +1491,7 @@ TEST(WindowMode, SigintAfterTheProgramsEndExitsAtOnce) {
     }
     ASSERT_TRUE(logged.contains("DOS Console :>\n")) << logged.toStdString();
     ASSERT_TRUE(logged.contains("Repeat after 5 min.\n")) << logged.toStdString();
-    ::kill(pid_t(program.processId()), SIGINT);
+    signalProgram(program, SIGINT);
     ASSERT_TRUE(program.waitForFinished(10000));
     EXPECT_EQ(program.exitCode(), 128 + SIGINT);
 }
@@ -1540,7 +1546,7 @@ TEST(WindowMode, AScriptWithLinuxLineEndsRunsItsLinesAndStaysUp) {
     }
     EXPECT_GE(red, 50);
     EXPECT_EQ(program.state(), QProcess::Running);
-    ::kill(pid_t(program.processId()), SIGTERM);
+    signalProgram(program, SIGTERM);
     program.waitForFinished(10000);
 }
 
