@@ -161,11 +161,11 @@ bool pass(const char* name, TWork& work, const std::string& source, std::size_t 
     std::vector<std::vector<double>> wall(peers.size()), cpu(peers.size());
     for (int round = 0; round < rounds; ++round) {
         before(round, targets);
-        // What the last round wrote goes to the disk first, so that no run
-        // waits for another's writeback.
-        ::sync();
         for (std::size_t k = 0; k < peers.size(); ++k) {
             const std::size_t p = (k + std::size_t(round)) % peers.size();
+            // What the run before wrote goes to the disk first, so that no
+            // run waits for another's writeback.
+            ::sync();
             const TRun run = peers[p].copy(source, targets[p]);
             if (run.wall < 0) {
                 std::printf("%s: %s failed\n", name, peers[p].name);
