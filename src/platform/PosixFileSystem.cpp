@@ -409,7 +409,7 @@ enum class TNewCopy {
     done,
     failed,       // `error` says why; nothing was made
     unsupported,  // no files without a name here: nothing was read
-    appeared,     // the target has appeared meanwhile: the source was read
+    again,        // the source was read, but the file cannot take the name: copy it again
 };
 
 // The copy onto a target that was not there: into a file without a name,
@@ -428,7 +428,10 @@ TNewCopy copyToNewTarget(const std::string& from, const std::string& to, TFd& so
         return TNewCopy::failed;
     }
     if (int e = giveName(file.get(), to)) {
-        if (e == EEXIST) return TNewCopy::appeared;
+        // EEXIST: the target has appeared meanwhile. ENOENT or EPERM: no
+        // way to link is allowed here (an old kernel without /proc, a file
+        // system without links).
+        if (e == EEXIST || e == ENOENT || e == EPERM) return TNewCopy::again;
         error = e;
         return TNewCopy::failed;
     }
@@ -622,8 +625,8 @@ bool TPosixFileSystem::copyFile(const std::string& from, const std::string& to,
                 return false;
             case TNewCopy::unsupported:
                 break;
-            case TNewCopy::appeared:
-                // Copied as onto a target that was there; what was read is read
+            case TNewCopy::again:
+                // Copied as onto a target that is there; what was read is read
                 // again into the temporary file.
                 if (refuseTarget(to, error)) return false;
                 if (::lseek(source.get(), 0, SEEK_SET) < 0) {
