@@ -116,8 +116,9 @@ public:
 
     // Copies a regular file's bytes into a temporary file in the target's
     // folder, gives it the source's permission bits and modification time,
-    // and renames it over `to`: `to` is either the old file or the whole new
-    // one, and a failed copy leaves no temporary file behind. A source whose
+    // and only then gives it the name `to` (a rename over an old target):
+    // `to` is either the old file, nothing, or the whole new one, and a
+    // failed copy leaves no temporary file behind. A source whose
     // size, modification time or change time moved while it was copied is
     // copied again, kCopyAttempts times in all; after that the copy fails
     // with EAGAIN. False with ENOENT for a missing source, EISDIR when either

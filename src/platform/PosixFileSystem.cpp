@@ -11,8 +11,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <system_error>
@@ -313,6 +315,136 @@ bool unchanged(const struct stat& before, const struct stat& after) {
            same(before.st_ctim, after.st_ctim);
 }
 
+// Opens `from` for a copy. Not blocking lets a fifo's open return, to be
+// refused here.
+bool openSource(const std::string& from, TFd& source, struct stat& st, int& error) {
+    source = TFd(retry([&] { return ::open(from.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK); }));
+    if (!source.valid() || ::fstat(source.get(), &st) != 0) {
+        error = errno;
+        return false;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        error = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+        return false;
+    }
+    return true;
+}
+
+// Whether the entry at `to` may not be replaced: a folder (EISDIR) or a
+// read-only file (EACCES). What cannot be described is left to the copy,
+// whose own calls then say why.
+bool refuseTarget(const std::string& to, int& error) {
+    TFileInfo target;
+    int targetError = 0;
+    if (describePath(to, target, targetError) && (target.folder || target.readOnly)) {
+        error = target.folder ? EISDIR : EACCES;
+        return true;
+    }
+    return false;
+}
+
+// Copies the open source into `to`, an empty file at offset 0, and gives it
+// the source's permission bits and time: 0 or an errno value. A source
+// written while it is copied would give a torn copy with the time of an
+// earlier state, which later passes for equal: it is copied again from its
+// name (which may hold a new file by then), as rsync does, and given up
+// after a few tries. `source` and `st` are then those of the last opening.
+int copyAndStamp(const std::string& from, TFd& source, struct stat& st, int to,
+                 const TCopyProgress& progress) {
+    for (int attempt = 1;; ++attempt) {
+        if (int e = copyBytes(source.get(), to, st, progress)) return e;
+        struct stat after {};
+        if (::fstat(source.get(), &after) != 0) return errno;
+        if (unchanged(st, after)) break;
+        if (attempt == kCopyAttempts) return EAGAIN;
+        int error = 0;
+        if (!openSource(from, source, st, error)) return error;
+        if (retry([&] { return ::ftruncate(to, 0); }) != 0 || ::lseek(to, 0, SEEK_SET) < 0)
+            return errno;
+    }
+    // Permission bits only: set-user-ID and the like are not carried over to
+    // a file this program made.
+    if (retry([&] { return ::fchmod(to, st.st_mode & 0777); }) != 0) return errno;
+    // After the last write, which would set the time again.
+    const struct timespec times[2] = {st.st_atim, st.st_mtim};
+    if (::futimens(to, times) != 0) return errno;
+    return 0;
+}
+
+// The folder a file without a name for `to` is made in: the target's own,
+// so that the link that names it stays on its file system.
+std::string folderOf(const std::string& to) {
+    const std::size_t slash = to.find_last_of('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : to.substr(0, slash);
+}
+
+// Whether an O_TMPFILE open failed because the file system (or the kernel)
+// has no files without a name, rather than for the folder's own reasons.
+bool noNamelessFiles(int e) {
+    return e == EOPNOTSUPP || e == EISDIR || e == EINVAL;
+}
+
+// Gives the file without a name open at `fd` the name `to`; fails with
+// EEXIST where something has that name. A link through the descriptor
+// itself needs CAP_DAC_READ_SEARCH on older kernels; /proc's name for it
+// needs none. Once the first way is refused, only the second is tried.
+int giveName(int fd, const std::string& to) {
+    static std::atomic<bool> emptyPathRefused{false};
+    if (!emptyPathRefused.load(std::memory_order_relaxed)) {
+        if (retry([&] { return ::linkat(fd, "", AT_FDCWD, to.c_str(), AT_EMPTY_PATH); }) == 0)
+            return 0;
+        if (errno != ENOENT && errno != EPERM) return errno;
+    }
+    char path[32];
+    std::snprintf(path, sizeof path, "/proc/self/fd/%d", fd);
+    if (retry([&] { return ::linkat(AT_FDCWD, path, AT_FDCWD, to.c_str(), AT_SYMLINK_FOLLOW); }) !=
+        0)
+        return errno;
+    emptyPathRefused.store(true, std::memory_order_relaxed);
+    return 0;
+}
+
+enum class TNewCopy {
+    done,
+    failed,       // `error` says why; nothing was made
+    unsupported,  // no files without a name here: nothing was read
+    again,        // the source was read, but the file cannot take the name: copy it again
+};
+
+// The copy onto a target that was not there: into a file without a name,
+// named once it is whole. Nothing is left after a failure or a kill.
+TNewCopy copyToNewTarget(const std::string& from, const std::string& to, TFd& source,
+                         struct stat& st, const TCopyProgress& progress, int& error) {
+    const std::string folder = folderOf(to);
+    TFd file(retry([&] { return ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600); }));
+    if (!file.valid()) {
+        if (noNamelessFiles(errno)) return TNewCopy::unsupported;
+        error = errno;
+        return TNewCopy::failed;
+    }
+    if (int e = copyAndStamp(from, source, st, file.get(), progress)) {
+        error = e;
+        return TNewCopy::failed;
+    }
+    if (int e = giveName(file.get(), to)) {
+        // EEXIST: the target has appeared meanwhile. ENOENT or EPERM: no
+        // way to link is allowed here (an old kernel without /proc, a file
+        // system without links).
+        if (e == EEXIST || e == ENOENT || e == EPERM) return TNewCopy::again;
+        error = e;
+        return TNewCopy::failed;
+    }
+    // A file system that reports a write's failure only at the close has
+    // given the name to a file that may not be whole.
+    if (int e = file.close()) {
+        ::unlink(to.c_str());
+        error = e;
+        return TNewCopy::failed;
+    }
+    return TNewCopy::done;
+}
+
 // With `keepFailures` an entry that cannot be described is delivered with its
 // error; without, it fails the whole search.
 bool searchFolder(const std::string& folder, const std::string& mask, bool keepFailures,
@@ -475,76 +607,42 @@ std::string TPosixFileSystem::currentFolder() {
 
 bool TPosixFileSystem::copyFile(const std::string& from, const std::string& to,
                                 const TCopyProgress& progress, int& error) {
-    // Not blocking lets a fifo's open return, to be refused below.
-    auto openSource = [&](TFd& source, struct stat& st) {
-        source =
-            TFd(retry([&] { return ::open(from.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK); }));
-        if (!source.valid() || ::fstat(source.get(), &st) != 0) {
-            error = errno;
-            return false;
-        }
-        if (!S_ISREG(st.st_mode)) {
-            error = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
-            return false;
-        }
-        return true;
-    };
     TFd source;
     struct stat st {};
-    if (!openSource(source, st)) return false;
+    if (!openSource(from, source, st, error)) return false;
     // Most targets are new: one lstat finds that nothing is there.
     struct stat present {};
-    if (::fstatat(AT_FDCWD, to.c_str(), &present, AT_SYMLINK_NOFOLLOW) == 0) {
-        TFileInfo target;
-        int targetError = 0;
-        if (describePath(to, target, targetError) && (target.folder || target.readOnly)) {
-            error = target.folder ? EISDIR : EACCES;
-            return false;
-        }
-    } else if (errno != ENOENT) {
+    const bool there = ::fstatat(AT_FDCWD, to.c_str(), &present, AT_SYMLINK_NOFOLLOW) == 0;
+    if (!there && errno != ENOENT) {
         error = errno;
+        return false;
+    }
+    if (!there && newTargets_ == TNewTargets::nameless) {
+        switch (copyToNewTarget(from, to, source, st, progress, error)) {
+            case TNewCopy::done:
+                return true;
+            case TNewCopy::failed:
+                return false;
+            case TNewCopy::unsupported:
+                break;
+            case TNewCopy::again:
+                // Copied as onto a target that is there; what was read is read
+                // again into the temporary file.
+                if (refuseTarget(to, error)) return false;
+                if (::lseek(source.get(), 0, SEEK_SET) < 0) {
+                    error = errno;
+                    return false;
+                }
+                break;
+        }
+    } else if (there && refuseTarget(to, error)) {
         return false;
     }
 
     std::unique_ptr<TTempFile> temp = makeTempFile(to, error);
     if (!temp) return false;
-
-    // A source written while it is copied would give a torn copy with the
-    // time of an earlier state, which later passes for equal: it is copied
-    // again from its name (which may hold a new file by then), as rsync
-    // does, and given up after a few tries.
-    for (int attempt = 1;; ++attempt) {
-        if (int e = copyBytes(source.get(), temp->fd(), st, progress)) {
-            error = e;
-            return false;
-        }
-        struct stat after {};
-        if (::fstat(source.get(), &after) != 0) {
-            error = errno;
-            return false;
-        }
-        if (unchanged(st, after)) break;
-        if (attempt == kCopyAttempts) {
-            error = EAGAIN;
-            return false;
-        }
-        if (!openSource(source, st)) return false;
-        if (retry([&] { return ::ftruncate(temp->fd(), 0); }) != 0 ||
-            ::lseek(temp->fd(), 0, SEEK_SET) < 0) {
-            error = errno;
-            return false;
-        }
-    }
-    // Permission bits only: set-user-ID and the like are not carried over to
-    // a file this program made.
-    if (retry([&] { return ::fchmod(temp->fd(), st.st_mode & 0777); }) != 0) {
-        error = errno;
-        return false;
-    }
-    // After the last write, which would set the time again.
-    const struct timespec times[2] = {st.st_atim, st.st_mtim};
-    if (::futimens(temp->fd(), times) != 0) {
-        error = errno;
+    if (int e = copyAndStamp(from, source, st, temp->fd(), progress)) {
+        error = e;
         return false;
     }
     if (int e = temp->descriptor().close()) {

@@ -17,14 +17,19 @@ namespace platform {
 //
 // copyFile does not sync each file to the disk: that would make a copy of
 // many small files several times slower than rsync, which does not either.
-// The rename over the target is what keeps it whole: ext4, XFS and btrfs
-// write a renamed file's bytes before the rename itself reaches the disk
-// when it replaces a file, and a new file lost in a crash comes back with a
-// size of 0, which the copy engine sees as changed and copies again. A crash
-// or a kill in the middle can leave a temporary ".pimbrel-XXXXXX" file in the
-// target's folder; each copy holds a lock on its own, and
-// removeAbandonedCopies takes those that nobody holds. Holes in a sparse
-// source stay holes in the copy.
+// A target that is not there yet is written as a file without a name
+// (O_TMPFILE) in the target's folder and named (linkat) only once it is
+// whole, its time set: a kill in the middle leaves nothing, and the copy
+// costs no rename, which is the dearest call of a small file's copy. Where
+// the file system has no such files, and for a target that is there, the
+// copy goes into a temporary ".pimbrel-XXXXXX" file renamed over the target,
+// so that a failed copy never loses the old file: ext4, XFS and btrfs write
+// a renamed file's bytes before the rename itself reaches the disk when it
+// replaces a file, and a new file lost in a crash comes back with a size of
+// 0, which the copy engine sees as changed and copies again. A crash or a
+// kill in the middle can leave such a temporary file; each copy holds a lock
+// on its own, and removeAbandonedCopies takes those that nobody holds. Holes
+// in a sparse source stay holes in the copy.
 //
 // The read-only checks look before they act, so a file made read-only by
 // another process at that moment can still be written; the system's own
@@ -33,6 +38,14 @@ namespace platform {
 // which return before it does and touch nothing else.
 class TPosixFileSystem final : public TFileSystem {
 public:
+    // How copyFile writes a target that is not there yet.
+    enum class TNewTargets {
+        nameless,  // a file without a name where the file system has them
+        named,     // a named temporary file, as where it has none (for tests of that way)
+    };
+    explicit TPosixFileSystem(TNewTargets newTargets = TNewTargets::nameless)
+        : newTargets_(newTargets) {}
+
     bool search(const std::string& folder, const std::string& mask, std::vector<TFileInfo>& entries,
                 int& error) override;
     bool searchKeepingFailures(const std::string& folder, const std::string& mask,
@@ -50,6 +63,9 @@ public:
     bool copyFile(const std::string& from, const std::string& to, const TCopyProgress& progress,
                   int& error) override;
     void removeAbandonedCopies(const std::string& folder) override;
+
+private:
+    TNewTargets newTargets_;
 };
 
 }  // namespace platform

@@ -1588,54 +1588,102 @@ std::vector<std::string> temporaryCopies(const std::string& folder) {
     return out;
 }
 
-// kill -9 in the middle of a copy leaves its temporary file, which nothing
-// can clean up at the time; the next copy into that folder removes it.
+// Whether the program `pid` holds a file of `folder` open: the file its
+// copy writes, named or not.
+bool holdsAFileIn(pid_t pid, const std::string& folder) {
+    std::error_code error;
+    std::filesystem::directory_iterator fds("/proc/" + std::to_string(pid) + "/fd", error);
+    for (; !error && fds != std::filesystem::directory_iterator(); fds.increment(error)) {
+        std::error_code unread;
+        const std::string target = std::filesystem::read_symlink(fds->path(), unread).string();
+        if (!unread && target.rfind(folder + "/", 0) == 0) return true;
+    }
+    return false;
+}
+
+// A folder `work` whose src holds big.dat, 128 MiB, and a script that
+// copies it into dst.
+void makeBigCopy(const std::string& work) {
+    namespace fs = std::filesystem;
+    fs::create_directories(work + "/src");
+    fs::create_directories(work + "/dst");
+    std::ofstream big(work + "/src/big.dat", std::ios::binary);
+    const std::string block(1 << 20, 'b');
+    for (int i = 0; i < 128; ++i) big << block;
+    std::ofstream(work + "/copy.pmb", std::ios::binary) << "COPY;src;..\\dst;*.*;\r\n";
+}
+
+// Runs the copy of makeBigCopy and kills it with SIGKILL while it writes
+// into dst; false when it ended before it could be caught.
+bool killTheBigCopy(const std::string& work) {
+    LiveProgram live({"copy.pmb"}, QString::fromStdString(work));
+    if (!live.started()) return false;
+    const pid_t pid = live.pid();
+    auto stopped = [&] {
+        std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+        std::string id, name, state;
+        return stat >> id >> name >> state && state == "T";
+    };
+    std::error_code error;
+    auto done = [&] {
+        return std::filesystem::file_size(work + "/dst/big.dat", error) == std::uintmax_t(128)
+                                                                               << 20;
+    };
+    // The program is stopped at each look, so that what is seen is what
+    // the kill finds.
+    for (int step = 0; step < 200000 && !done(); ++step) {
+        ::kill(pid, SIGSTOP);
+        for (int i = 0; i < 100000 && !stopped(); ++i) ::usleep(10);
+        if (holdsAFileIn(pid, work + "/dst")) {
+            ::kill(pid, SIGKILL);
+            EXPECT_EQ(live.finish(), -1);
+            return true;
+        }
+        ::kill(pid, SIGCONT);
+        ::usleep(200);
+    }
+    return false;
+}
+
+// kill -9 in the middle of a copy over an old file leaves its temporary
+// file, which nothing can clean up at the time, and the old file; the next
+// copy into that folder removes the temporary file.
 TEST(Faults, ATemporaryFileLeftByAKilledCopyIsRemovedByTheNextCopy) {
     namespace fs = std::filesystem;
     QTemporaryDir dir;
     const std::string work = QFileInfo(dir.path()).canonicalFilePath().toStdString();
-    fs::create_directories(work + "/src");
-    fs::create_directories(work + "/dst");
-    {
-        std::ofstream big(work + "/src/big.dat", std::ios::binary);
-        const std::string block(1 << 20, 'b');
-        for (int i = 0; i < 128; ++i) big << block;
-    }
-    std::ofstream(work + "/copy.pmb", std::ios::binary) << "COPY;src;..\\dst;*.*;\r\n";
-    {
-        LiveProgram live({"copy.pmb"}, QString::fromStdString(work));
-        ASSERT_TRUE(live.started());
-        const pid_t pid = live.pid();
-        auto stopped = [&] {
-            std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-            std::string id, name, state;
-            return stat >> id >> name >> state && state == "T";
-        };
-        // The program is stopped at each look, so that what is seen is what
-        // the kill finds.
-        bool caught = false;
-        for (int step = 0; step < 200000 && !caught; ++step) {
-            ::kill(pid, SIGSTOP);
-            for (int i = 0; i < 100000 && !stopped(); ++i) ::usleep(10);
-            if (!temporaryCopies(work + "/dst").empty()) {
-                ::kill(pid, SIGKILL);
-                caught = true;
-                break;
-            }
-            if (fs::exists(work + "/dst/big.dat")) break;
-            ::kill(pid, SIGCONT);
-            ::usleep(200);
-        }
-        ASSERT_TRUE(caught) << "the copy ended before it could be caught";
-        EXPECT_EQ(live.finish(), -1);
-    }
+    makeBigCopy(work);
+    std::ofstream(work + "/dst/big.dat", std::ios::binary) << "old";
+    ASSERT_TRUE(killTheBigCopy(work)) << "the copy ended before it could be caught";
     ASSERT_EQ(temporaryCopies(work + "/dst").size(), 1u);
-    EXPECT_FALSE(fs::exists(work + "/dst/big.dat"));
+    EXPECT_EQ(readAll(QString::fromStdString(work + "/dst/big.dat")), "old");
 
     RunResult again =
         runProgram({"copy.pmb"}, {}, consoleEnvironment(), 60000, QString::fromStdString(work));
     ASSERT_TRUE(again.finished);
     EXPECT_TRUE(temporaryCopies(work + "/dst").empty()) << "the abandoned file is gone";
+    EXPECT_EQ(fs::file_size(work + "/dst/big.dat"), std::uintmax_t(128) << 20);
+}
+
+// kill -9 in the middle of the first copy of a file leaves nothing at all
+// where the file system has files without a name, and else a temporary
+// file that the next copy removes: never a part of the file by its name.
+TEST(Faults, AKilledFirstCopyLeavesNoPartOfTheFile) {
+    namespace fs = std::filesystem;
+    QTemporaryDir dir;
+    const std::string work = QFileInfo(dir.path()).canonicalFilePath().toStdString();
+    makeBigCopy(work);
+    const int probe = ::open((work + "/dst").c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    const bool nameless = probe >= 0;
+    if (nameless) ::close(probe);
+    ASSERT_TRUE(killTheBigCopy(work)) << "the copy ended before it could be caught";
+    EXPECT_FALSE(fs::exists(work + "/dst/big.dat"));
+    EXPECT_EQ(temporaryCopies(work + "/dst").size(), nameless ? 0u : 1u);
+
+    RunResult again =
+        runProgram({"copy.pmb"}, {}, consoleEnvironment(), 60000, QString::fromStdString(work));
+    ASSERT_TRUE(again.finished);
+    EXPECT_TRUE(temporaryCopies(work + "/dst").empty());
     EXPECT_EQ(fs::file_size(work + "/dst/big.dat"), std::uintmax_t(128) << 20);
 }
 

@@ -27,19 +27,22 @@
 using Op = FakeFileSystem::Op;
 
 // The machine's file system in a temporary folder. The current folder and
-// any file-size limit are put back when it goes.
-class PosixBackend {
+// any file-size limit are put back when it goes. `NewTargets` is how copies
+// write a new target: both ways must keep every promise.
+template <platform::TPosixFileSystem::TNewTargets NewTargets>
+class PosixBackendOf {
 public:
-    PosixBackend()
-        : root_(std::filesystem::canonical(dir_.path().toStdString()).string()),
+    PosixBackendOf()
+        : fs_(NewTargets),
+          root_(std::filesystem::canonical(dir_.path().toStdString()).string()),
           startFolder_(fs_.currentFolder()) {}
-    ~PosixBackend() {
+    ~PosixBackendOf() {
         liftFileSizeLimit();
         int error = 0;
         fs_.setCurrentFolder(startFolder_, error);
     }
-    PosixBackend(const PosixBackend&) = delete;
-    PosixBackend& operator=(const PosixBackend&) = delete;
+    PosixBackendOf(const PosixBackendOf&) = delete;
+    PosixBackendOf& operator=(const PosixBackendOf&) = delete;
 
     platform::TFileSystem& fs() { return fs_; }
     const std::string& root() const { return root_; }
@@ -116,6 +119,9 @@ private:
     struct sigaction oldAction_ {};
 };
 
+using PosixBackend = PosixBackendOf<platform::TPosixFileSystem::TNewTargets::nameless>;
+using PosixNamedBackend = PosixBackendOf<platform::TPosixFileSystem::TNewTargets::named>;
+
 class FakeBackend {
 public:
     FakeBackend() { fake.addFolder(root_); }
@@ -147,8 +153,10 @@ private:
 struct BackendName {
     template <typename T>
     static std::string GetName(int) {
-        return std::is_same_v<T, PosixBackend> ? "Posix" : "Fake";
+        return std::is_same_v<T, PosixBackend>        ? "Posix"
+               : std::is_same_v<T, PosixNamedBackend> ? "PosixNamed"
+                                                      : "Fake";
     }
 };
 
-using Backends = ::testing::Types<PosixBackend, FakeBackend>;
+using Backends = ::testing::Types<PosixBackend, PosixNamedBackend, FakeBackend>;

@@ -5,6 +5,7 @@
 #include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -22,6 +23,7 @@
 #include <limits>
 #include <optional>
 #include <sstream>
+#include <utility>
 
 #include "FakeFileSystem.h"
 #include "FileBackends.h"
@@ -566,6 +568,7 @@ TYPED_TEST(FileSystemContract, FailedCopyLeavesTheOldTargetAndNoTemporaryFile) {
         {"target read-only", this->at("source"), this->at("locked"), EACCES, false},
         {"target folder missing", this->at("source"), this->at("missing/target"), ENOENT, false},
         {"cut short", this->at("source"), this->at("target"), EFBIG, true},
+        {"cut short, new target", this->at("source"), this->at("new"), EFBIG, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -663,6 +666,13 @@ TYPED_TEST(FileSystemContract, AbandonedTemporaryCopiesAreRemovedAndNothingElse)
 
 class PosixFileSystem : public FileSystemContract<PosixBackend> {
 protected:
+    // Whether the file system of `folder` makes files without a name.
+    static bool hasNamelessFiles(const std::string& folder) {
+        const int fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+        if (fd < 0) return false;
+        ::close(fd);
+        return true;
+    }
     std::string rootPath() const { return backend.root(); }
     static struct stat rawStat(const std::string& path) {
         struct stat st {};
@@ -722,6 +732,80 @@ TEST_F(PosixFileSystem, CopyFallsBackToReadingWhereTheKernelCannotCopy) {
     EXPECT_EQ(backend.contents(at("version")), want);
 }
 
+// Between two file systems of different kinds copy_file_range refuses
+// (EXDEV), whichever way the new target is written.
+TEST_F(PosixFileSystem, CopyFromAnotherKindOfFileSystemFallsBackToReading) {
+    QTemporaryDir shm(QDir("/dev/shm").filePath("pimbrel-XXXXXX"));
+    if (!shm.isValid()) GTEST_SKIP() << "no /dev/shm to copy from";
+    const std::string other = shm.path().toStdString();
+    struct statfs here {
+    }, there{};
+    ASSERT_EQ(::statfs(rootPath().c_str(), &here), 0);
+    ASSERT_EQ(::statfs(other.c_str(), &there), 0);
+    if (here.f_type == there.f_type) GTEST_SKIP() << "/dev/shm is of the test folder's kind";
+    std::string bytes;
+    for (int i = 0; i < 300 * 1024; ++i) bytes.push_back(char(i * 13 % 251));
+    backend.writeFile(other + "/source", bytes);
+    backend.setTime(other + "/source", k2021_03_04_050607, 5);
+    platform::TPosixFileSystem named(platform::TPosixFileSystem::TNewTargets::named);
+    struct {
+        const char* what;
+        platform::TFileSystem& files;
+        std::string from, to;
+    } cases[] = {
+        {"into this folder", fs, other + "/source", at("copy")},
+        {"into this folder, named way", named, other + "/source", at("named copy")},
+        {"from this folder", fs, at("copy"), other + "/back"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        int error = 0;
+        ASSERT_TRUE(c.files.copyFile(c.from, c.to, error)) << std::strerror(error);
+        EXPECT_EQ(backend.contents(c.to), bytes);
+        EXPECT_EQ(rawStat(c.to).st_mtim.tv_nsec, 5);
+    }
+}
+
+// While a copy is under way, the target's name holds the old file or
+// nothing at all: a new target is written without a name where the file
+// system has such files, and in a temporary file that takes its name
+// otherwise and over an old target.
+TEST_F(PosixFileSystem, WhileACopyIsUnderWayTheTargetsNameHoldsTheOldFileOrNothing) {
+    const bool nameless = hasNamelessFiles(rootPath());
+    platform::TPosixFileSystem named(platform::TPosixFileSystem::TNewTargets::named);
+    struct {
+        const char* what;
+        platform::TFileSystem& files;
+        bool targetThere;
+        std::size_t temporaries;  // seen while it copies
+    } cases[] = {
+        {"new target", fs, false, nameless ? 0u : 1u},
+        {"new target, named way", named, false, 1},
+        {"target there", fs, true, 1},
+    };
+    const std::string bytes(256 * 1024, 's');
+    backend.writeFile(at("source"), bytes);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        deleteFile(at("copy"));
+        if (c.targetThere) backend.writeFile(at("copy"), "old");
+        std::optional<std::string> seen = "not looked at";
+        Names temporaries;
+        const platform::TCopyProgress progress = [&] {
+            seen = backend.contents(at("copy"));
+            temporaries = names(rootPath(), ".pimbrel-*");
+        };
+        int error = 0;
+        ASSERT_TRUE(c.files.copyFile(at("source"), at("copy"), progress, error))
+            << std::strerror(error);
+        EXPECT_EQ(seen, c.targetThere ? std::optional<std::string>("old") : std::nullopt);
+        EXPECT_EQ(temporaries.size(), c.temporaries);
+        EXPECT_EQ(backend.contents(at("copy")), bytes);
+        EXPECT_EQ(names(rootPath()), (Names{".", "..", "copy", "source"}));
+    }
+    if (!nameless) GTEST_SKIP() << "the test folder's file system has no files without a name";
+}
+
 TEST_F(PosixFileSystem, ASystemEntryIsNeverOpenedForWritingBlindly) {
     // Without a reader a fifo's open would wait for ever.
     backend.makeSystemEntry(at("fifo"));
@@ -750,6 +834,46 @@ TEST_F(PosixFileSystem, CurrentFolderHasNoLengthLimit) {
     }
 }
 
+// A target that another program makes while the copy is under way is taken
+// as one that was there from the start: replaced by the whole copy, or
+// refused and left as it is.
+TEST_F(PosixFileSystem, ATargetThatAppearsDuringTheCopyIsTakenAsAnOldOne) {
+    const std::string bytes = "the source's bytes";
+    backend.writeFile(at("source"), bytes);
+    struct {
+        const char* what;
+        std::function<void()> make;
+        int error;
+    } cases[] = {
+        {"a file", [&] { backend.writeFile(at("copy"), "theirs"); }, 0},
+        {"a read-only file",
+         [&] {
+             backend.writeFile(at("copy"), "theirs");
+             backend.setReadOnly(at("copy"), true);
+         },
+         EACCES},
+        {"a folder", [&] { ASSERT_EQ(::mkdir(at("copy").c_str(), 0755), 0); }, EISDIR},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        bool made = false;
+        const platform::TCopyProgress progress = [&] {
+            if (!std::exchange(made, true)) c.make();
+        };
+        int error = 0;
+        const bool copied = fs.copyFile(at("source"), at("copy"), progress, error);
+        EXPECT_EQ(result(copied, error), c.error);
+        EXPECT_TRUE(made);
+        if (c.error == EISDIR)
+            EXPECT_EQ(names(at("copy")), (Names{".", ".."}));
+        else
+            EXPECT_EQ(backend.contents(at("copy")), c.error == 0 ? bytes : "theirs");
+        EXPECT_EQ(names(rootPath()), (Names{".", "..", "copy", "source"}));
+        ::chmod(at("copy").c_str(), 0755);
+        std::filesystem::remove(at("copy"));
+    }
+}
+
 // Another copy's clean-up leaves alone a temporary file that a copy under
 // way holds (here, in this process, or in another), one of another user,
 // and a link: only abandoned files of our own are taken.
@@ -764,6 +888,8 @@ TEST_F(PosixFileSystem, ATemporaryCopyThatIsHeldOrNotOursStays) {
     ASSERT_EQ(::chown(at(".pimbrel-Other1").c_str(), 65534, 65534), 0);
     backend.writeFile(at("linked"), "linked");
     ASSERT_EQ(::symlink("linked", at(".pimbrel-Link12").c_str()), 0);
+    // Over an old target, so that the copy's own file has a name.
+    backend.writeFile(at("copy"), "old");
     Names during;
     const platform::TCopyProgress progress = [&] {
         fs.removeAbandonedCopies(rootPath());
