@@ -121,12 +121,12 @@ void TTrayIcon::activate(QSystemTrayIcon::ActivationReason reason) {
 bool TTrayIcon::eventFilter(QObject* watched, QEvent* event) {
     if (watched == mainWindow_ && event->type() == QEvent::WindowStateChange && minimizeToTray_ &&
         mainWindow_->isMinimized() && inTray()) {
-        // After the change is done: hiding inside it would be undone.
+        // After the window manager's change has been taken in: hiding
+        // inside it would be undone. The window keeps its minimised state
+        // while hidden, since clearing it maps the window again (an empty
+        // frame that nothing paints); ShowApplication clears it.
         QTimer::singleShot(0, this, [this] {
-            if (mainWindow_->isMinimized()) {
-                mainWindow_->hide();
-                mainWindow_->setWindowState(mainWindow_->windowState() & ~Qt::WindowMinimized);
-            }
+            if (mainWindow_->isMinimized()) mainWindow_->hide();
         });
     }
     return QObject::eventFilter(watched, event);

@@ -30,6 +30,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -1177,10 +1178,20 @@ TEST(ConsoleMode, AnAnswerTypedAfterARestartReachesTheNewQuestion) {
     EXPECT_EQ(out.count("RESULT:"), 1) << out.toStdString();
 }
 
+// What runs on a virtual display beside the X server, as on a desktop.
+struct Desktop {
+    bool windowManager = false;  // openbox
+    bool xembedTray = false;     // trayer, a notification area of the XEmbed kind
+    // A session bus of the display's own, with no notification area on it
+    // unless a test puts one there: neither the user's bus nor one that
+    // D-Bus would start for the display.
+    bool sessionBus = false;
+};
+
 // An X server of its own for a test of the window, on a display nobody uses.
 class VirtualDisplay {
 public:
-    VirtualDisplay() {
+    explicit VirtualDisplay(Desktop desktop = {}) {
         const QString xvfb = QStandardPaths::findExecutable("Xvfb");
         if (xvfb.isEmpty()) return;
         // Xvfb picks a free display and says which: tests running side by
@@ -1197,18 +1208,74 @@ public:
         env_.insert("DISPLAY", QString(":%1").arg(display));
         // Under the sanitizers, what the desktop's libraries keep is theirs.
         env_.insert("LSAN_OPTIONS", "suppressions=" PIMBREL_E2E_DIR "/lsan.supp");
+        if (desktop.sessionBus && !startBus()) return;
+        if (desktop.windowManager && !startWindowManager()) return;
+        if (desktop.xembedTray && !startTray()) return;
         running_ = true;
     }
     ~VirtualDisplay() {
-        server_.terminate();
-        server_.waitForFinished(10000);
+        // The desktop's programs before the server they draw on.
+        for (QProcess* p : {&tray_, &windowManager_, &bus_, &server_}) {
+            if (p->state() == QProcess::NotRunning) continue;
+            p->terminate();
+            if (!p->waitForFinished(10000)) {
+                p->kill();
+                p->waitForFinished();
+            }
+        }
     }
     bool running() const { return running_; }
     // The environment of a program shown on this display.
     const QProcessEnvironment& environment() const { return env_; }
+    // What `program` prints, run on this display.
+    QByteArray output(const QString& program, const QStringList& args) const {
+        QProcess p;
+        p.setProcessEnvironment(env_);
+        p.start(program, args);
+        p.waitForFinished(20000);
+        return p.readAllStandardOutput();
+    }
 
 private:
+    bool startBus() {
+        bus_.start("dbus-daemon", {"--session", "--nofork", "--print-address=1"});
+        QByteArray address;
+        while (!address.contains('\n') && bus_.waitForReadyRead(10000))
+            address += bus_.readAllStandardOutput();
+        if (address.trimmed().isEmpty()) return false;
+        env_.insert("DBUS_SESSION_BUS_ADDRESS", QString::fromUtf8(address.trimmed()));
+        return true;
+    }
+    // Each program is there once the display shows its mark.
+    bool startAndAwait(QProcess& p, const QString& program, const QStringList& args,
+                       const std::function<bool()>& there) {
+        p.setProcessEnvironment(env_);
+        p.start(program, args);
+        if (!p.waitForStarted()) return false;
+        for (int i = 0; i < 200; ++i) {
+            if (there()) return true;
+            if (p.waitForFinished(50)) return false;
+        }
+        return false;
+    }
+    bool startWindowManager() {
+        return startAndAwait(windowManager_, "openbox", {"--sm-disable"}, [this] {
+            return output("xprop", {"-root", "_NET_SUPPORTING_WM_CHECK"}).contains("window id");
+        });
+    }
+    bool startTray() {
+        return startAndAwait(
+            tray_, "trayer",
+            {"--edge", "top", "--align", "right", "--widthtype", "request", "--height", "24"},
+            [this] {
+                return output("xwininfo", {"-root", "-tree"}).contains("(\"panel\" \"trayer\")");
+            });
+    }
+
     QProcess server_;
+    QProcess bus_;
+    QProcess windowManager_;
+    QProcess tray_;
     QProcessEnvironment env_;
     bool running_ = false;
 };
@@ -1317,6 +1384,146 @@ TEST(WindowMode, AScriptWithLinuxLineEndsRunsItsLinesAndStaysUp) {
     EXPECT_EQ(program.state(), QProcess::Running);
     ::kill(pid_t(program.processId()), SIGTERM);
     program.waitForFinished(10000);
+}
+
+// The programs a test of the desktop needs, all found on the PATH.
+bool foundAll(std::initializer_list<const char*> programs) {
+    return std::all_of(programs.begin(), programs.end(), [](const char* name) {
+        return !QStandardPaths::findExecutable(name).isEmpty();
+    });
+}
+
+const QString kXpoke = QStringLiteral(PIMBREL_XPOKE);
+
+// Waits until `done` holds, looking again and again for ten seconds at most.
+bool waitFor(const std::function<bool()>& done) {
+    const QDeadlineTimer deadline(10000);
+    while (!done()) {
+        if (deadline.hasExpired()) return false;
+        QThread::msleep(50);
+    }
+    return true;
+}
+
+// A window of the display as xwininfo lists it: its depth in the tree (the
+// indentation), its id, its line.
+struct XWindow {
+    qsizetype depth;
+    QString id;
+    QByteArray line;
+};
+
+std::vector<XWindow> windowsOf(const VirtualDisplay& x) {
+    std::vector<XWindow> out;
+    for (const QByteArray& line : x.output("xwininfo", {"-root", "-tree"}).split('\n')) {
+        const QByteArray bare = line.trimmed();
+        if (!bare.startsWith("0x")) continue;
+        const qsizetype depth = line.indexOf(bare);
+        out.push_back({depth, QString::fromLatin1(bare.left(bare.indexOf(' '))), line});
+    }
+    return out;
+}
+
+// The main window's id; empty while there is none.
+QString mainWindowOf(const VirtualDisplay& x) {
+    for (const XWindow& w : windowsOf(x))
+        if (w.line.contains("\"Korvessa Pimbrel 2.0\":")) return w.id;
+    return {};
+}
+
+// The id of the program's icon inside trayer's panel; empty while there is
+// none.
+QString trayIconOf(const VirtualDisplay& x) {
+    const std::vector<XWindow> all = windowsOf(x);
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        if (!all[i].line.contains("(\"panel\" \"trayer\")")) continue;
+        for (std::size_t j = i + 1; j < all.size() && all[j].depth > all[i].depth; ++j)
+            if (all[j].line.contains("(\"pimbrel\"")) return all[j].id;
+    }
+    return {};
+}
+
+bool viewable(const VirtualDisplay& x, const QString& window) {
+    return x.output("xwininfo", {"-id", window}).contains("Map State: IsViewable");
+}
+
+// The window manager has let go of the window (ICCCM's Withdrawn state):
+// neither shown nor minimised.
+bool withdrawn(const VirtualDisplay& x, const QString& window) {
+    const QByteArray state = x.output("xprop", {"-id", window, "WM_STATE"});
+    return !state.contains("Normal") && !state.contains("Iconic");
+}
+
+// The pixels of `window` in the red of ERROR lines: the log, painted.
+int redPixelsOf(const VirtualDisplay& x, const QString& window) {
+    const QByteArray rgb = x.output("import", {"-window", window, "-depth", "8", "rgb:-"});
+    int red = 0;
+    for (qsizetype p = 0; p + 2 < rgb.size(); p += 3) {
+        const auto r = quint8(rgb[p]), g = quint8(rgb[p + 1]), b = quint8(rgb[p + 2]);
+        red += r > 200 && g < 80 && b < 80;
+    }
+    return red;
+}
+
+// Shown, and painted: the log's red line is there, not a black frame.
+bool showsTheLog(const VirtualDisplay& x, const QString& window) {
+    return viewable(x, window) && redPixelsOf(x, window) >= 50;
+}
+
+// Gone into the notification area: unmapped and withdrawn, and still so a
+// little later, when the window manager has done all it was asked.
+bool goneIntoTheTray(const VirtualDisplay& x, const QString& window) {
+    if (!waitFor([&] { return !viewable(x, window) && withdrawn(x, window); })) return false;
+    for (int i = 0; i < 10; ++i) {
+        QThread::msleep(50);
+        if (viewable(x, window)) return false;
+    }
+    return true;
+}
+
+const char kRedLine[] = "SAY;ERROR: WWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW;\r\n";
+
+// Minimised under openbox with trayer, an XEmbed notification area, the
+// window goes into the tray instead of leaving an empty frame on screen;
+// the icon stays, and a double click on it brings the window back painted.
+TEST(WindowMode, MinimisingHidesIntoAnXEmbedTrayAndADoubleClickBringsItBack) {
+    if (!foundAll({"Xvfb", "openbox", "trayer", "dbus-daemon", "xwininfo", "xprop", "import"}) ||
+        kXpoke.isEmpty())
+        GTEST_SKIP() << "needs Xvfb, openbox, trayer, dbus-daemon, xwininfo, xprop, "
+                        "ImageMagick's import and libxcb";
+    VirtualDisplay x({.windowManager = true, .xembedTray = true, .sessionBus = true});
+    ASSERT_TRUE(x.running());
+    QTemporaryDir dir;
+    const QString script = dir.filePath("tray.pmb");
+    QFile f(script);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray(kRedLine) + "SAY;NOTE: green;\r\nSHOW;\r\n");
+    f.close();
+    QProcess program;
+    program.setProcessEnvironment(x.environment());
+    program.start(kBinary, {script});
+    ASSERT_TRUE(program.waitForStarted());
+    QString window, icon;
+    ASSERT_TRUE(waitFor([&] {
+        window = mainWindowOf(x);
+        icon = trayIconOf(x);
+        // The icon shows once the tray has embedded it.
+        return !window.isEmpty() && !icon.isEmpty() && viewable(x, icon) && showsTheLog(x, window);
+    })) << x.output("xwininfo", {"-root", "-tree"}).toStdString();
+
+    x.output(kXpoke, {"iconify", window});
+    EXPECT_TRUE(goneIntoTheTray(x, window))
+        << x.output("xprop", {"-id", window, "WM_STATE"}).toStdString();
+    EXPECT_TRUE(viewable(x, icon)) << "the icon stays";
+
+    x.output(kXpoke, {"click", icon, "2"});
+    EXPECT_TRUE(waitFor([&] { return showsTheLog(x, window); }))
+        << "back, and painted; icon " << icon.toStdString() << " in\n"
+        << x.output("xwininfo", {"-root", "-tree"}).toStdString();
+
+    ::kill(pid_t(program.processId()), SIGTERM);
+    program.waitForFinished(10000);
+    EXPECT_FALSE(program.readAllStandardError().contains("internal error"));
 }
 
 // The welcome script shows teal only on what a console program wrote: a
