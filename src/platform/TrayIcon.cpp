@@ -2,6 +2,9 @@
 #include "platform/TrayIcon.h"
 
 #include <QApplication>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusServiceWatcher>
 #include <QEvent>
 #include <QMenu>
 #include <QTimer>
@@ -27,12 +30,37 @@ QIcon atEverySize(const QIcon& small) {
 }
 
 constexpr int kLookForTrayMs = 2000;
+const QString kWatcherService = QStringLiteral("org.kde.StatusNotifierWatcher");
+
+// Qt puts its tray icon in a StatusNotifier host when the session bus has a
+// watcher for such items, else in an XEmbed tray; it decides at its first
+// look for a notification area, and so do we.
+bool statusNotifierHostOnBus() {
+    // Without a window system Qt looks for no tray, and the bus is left alone.
+    const QString platform = QGuiApplication::platformName();
+    if (platform == "offscreen" || platform == "minimal") return false;
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected() || !bus.interface()) return false;
+    return bus.interface()->isServiceRegistered(kWatcherService).value();
+}
 
 }  // namespace
 
 TTrayIcon::TTrayIcon(QWidget* mainWindow, QObject* parent)
     : QObject(parent), mainWindow_(mainWindow), lookForTray_(new QTimer(this)) {
     mainWindow_->installEventFilter(this);
+    if (statusNotifierHostOnBus()) {
+        clickIsDoubleClick_ = true;
+        hostOnBus_ = true;
+        hostWatch_ = new QDBusServiceWatcher(
+            kWatcherService, QDBusConnection::sessionBus(),
+            QDBusServiceWatcher::WatchForRegistration | QDBusServiceWatcher::WatchForUnregistration,
+            this);
+        connect(hostWatch_, &QDBusServiceWatcher::serviceRegistered, this,
+                [this] { hostOnBus_ = true; });
+        connect(hostWatch_, &QDBusServiceWatcher::serviceUnregistered, this,
+                [this] { hostOnBus_ = false; });
+    }
     connect(lookForTray_, &QTimer::timeout, this, [this] {
         if (QSystemTrayIcon::isSystemTrayAvailable()) makeIcon();
     });
@@ -90,7 +118,8 @@ void TTrayIcon::setVisible(bool visible) {
 }
 
 bool TTrayIcon::inTray() const {
-    return icon_ && icon_->isVisible() && QSystemTrayIcon::isSystemTrayAvailable();
+    if (!icon_ || !icon_->isVisible()) return false;
+    return hostWatch_ ? hostOnBus_ : QSystemTrayIcon::isSystemTrayAvailable();
 }
 
 void TTrayIcon::HideApplication() {
@@ -107,7 +136,9 @@ void TTrayIcon::ShowApplication() {
 }
 
 void TTrayIcon::activate(QSystemTrayIcon::ActivationReason reason) {
-    if (reason == QSystemTrayIcon::DoubleClick) {
+    const bool toggles = reason == QSystemTrayIcon::DoubleClick ||
+                         (reason == QSystemTrayIcon::Trigger && clickIsDoubleClick_);
+    if (toggles) {
         if (mainWindow_->isVisible() && !mainWindow_->isMinimized())
             HideApplication();
         else

@@ -1394,6 +1394,7 @@ bool foundAll(std::initializer_list<const char*> programs) {
 }
 
 const QString kXpoke = QStringLiteral(PIMBREL_XPOKE);
+const QString kSniHost = QStringLiteral(PIMBREL_SNI_HOST);
 
 // Waits until `done` holds, looking again and again for ten seconds at most.
 bool waitFor(const std::function<bool()>& done) {
@@ -1520,6 +1521,108 @@ TEST(WindowMode, MinimisingHidesIntoAnXEmbedTrayAndADoubleClickBringsItBack) {
     EXPECT_TRUE(waitFor([&] { return showsTheLog(x, window); }))
         << "back, and painted; icon " << icon.toStdString() << " in\n"
         << x.output("xwininfo", {"-root", "-tree"}).toStdString();
+
+    ::kill(pid_t(program.processId()), SIGTERM);
+    program.waitForFinished(10000);
+    EXPECT_FALSE(program.readAllStandardError().contains("internal error"));
+}
+
+// The notification area of a StatusNotifier host on the session bus, as in
+// Xfce's and KDE's panels.
+class NotifierHost {
+public:
+    explicit NotifierHost(const VirtualDisplay& x) {
+        host_.setProcessEnvironment(x.environment());
+        host_.start(kSniHost, QStringList{});
+        ready_ = host_.waitForStarted() && !lineBeginning({"ready"}).isEmpty();
+    }
+    ~NotifierHost() {
+        host_.closeWriteChannel();
+        if (!host_.waitForFinished(10000)) {
+            host_.kill();
+            host_.waitForFinished();
+        }
+    }
+    bool ready() const { return ready_; }
+    // The next line the host says that begins with one of `starts`, the
+    // lines before it passed over; empty when none comes.
+    QByteArray lineBeginning(std::initializer_list<QByteArray> starts) {
+        for (;;) {
+            for (qsizetype end; (end = said_.indexOf('\n')) >= 0;) {
+                const QByteArray line = said_.left(end);
+                said_.remove(0, end + 1);
+                for (const QByteArray& start : starts)
+                    if (line.startsWith(start)) return line;
+            }
+            // Longer than the bus waits for a call's answer.
+            if (!host_.waitForReadyRead(40000)) return {};
+            said_ += host_.readAllStandardOutput();
+        }
+    }
+    // Has the host do `command` and gives its answer.
+    QByteArray ask(const QByteArray& command) {
+        host_.write(command + "\n");
+        host_.waitForBytesWritten(10000);
+        return lineBeginning({"done", "failed"});
+    }
+
+private:
+    QProcess host_;
+    QByteArray said_;
+    bool ready_ = false;
+};
+
+// With a StatusNotifier host, which sends one activation for a click and no
+// double click: that click shows the hidden window and the next hides it;
+// "Run now" in the host's menu shows it for the run it starts; minimised,
+// the window goes into this tray as well.
+TEST(WindowMode, AStatusNotifierHostsClickAndRunNowBringTheWindowBack) {
+    if (!foundAll({"Xvfb", "openbox", "dbus-daemon", "xwininfo", "xprop", "import"}) ||
+        kXpoke.isEmpty() || kSniHost.isEmpty())
+        GTEST_SKIP() << "needs Xvfb, openbox, dbus-daemon, xwininfo, xprop, ImageMagick's "
+                        "import, libxcb and Qt's D-Bus module";
+    VirtualDisplay x({.windowManager = true, .sessionBus = true});
+    ASSERT_TRUE(x.running());
+    NotifierHost host(x);
+    ASSERT_TRUE(host.ready());
+    QTemporaryDir dir;
+    const QString script = dir.filePath("again.pmb"), log = dir.filePath("again.log");
+    QFile f(script);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    // The first run hides into the tray; the second waits at PAUSE.
+    f.write(QByteArray(kRedLine) +
+            "IF;RAN;YES;AGAIN;;\r\nSET;RAN;YES;\r\nREPEAT;5;\r\nGOTO;END;\r\n"
+            "LABEL;AGAIN;\r\nPAUSE;\r\nLABEL;END;\r\n");
+    f.close();
+    auto logged = [&] { return readAll(log); };
+    QProcess program;
+    program.setProcessEnvironment(x.environment());
+    program.start(kBinary, {"--log", log, script});
+    ASSERT_TRUE(program.waitForStarted());
+    ASSERT_FALSE(host.lineBeginning({"item "}).isEmpty()) << "the icon is in the host's tray";
+    QString window;
+    ASSERT_TRUE(waitFor([&] {
+        window = mainWindowOf(x);
+        return !window.isEmpty() && logged().contains("\n :END\n") && !viewable(x, window);
+    })) << "REPEAT hides the window; log:\n"
+        << logged().toStdString();
+
+    EXPECT_EQ(host.ask("activate"), "done");
+    EXPECT_TRUE(waitFor([&] { return showsTheLog(x, window); })) << "a click shows it";
+    EXPECT_EQ(host.ask("activate"), "done");
+    EXPECT_TRUE(waitFor([&] { return !viewable(x, window); })) << "the next hides it";
+
+    EXPECT_EQ(host.ask("menu Run now"), "done");
+    EXPECT_TRUE(waitFor([&] { return logged().contains("Paused...\n") && showsTheLog(x, window); }))
+        << "the run that Run now starts shows the window; log:\n"
+        << logged().toStdString();
+
+    x.output(kXpoke, {"iconify", window});
+    EXPECT_TRUE(goneIntoTheTray(x, window))
+        << x.output("xprop", {"-id", window, "WM_STATE"}).toStdString()
+        << x.output("xwininfo", {"-id", window}).toStdString();
+    EXPECT_EQ(host.ask("activate"), "done");
+    EXPECT_TRUE(waitFor([&] { return showsTheLog(x, window); })) << "and back";
 
     ::kill(pid_t(program.processId()), SIGTERM);
     program.waitForFinished(10000);
