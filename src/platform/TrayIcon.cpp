@@ -4,6 +4,9 @@
 #include "platform/TrayWatch.h"
 
 #include <QApplication>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusServiceWatcher>
 #include <QEvent>
 #include <QMenu>
 #include <QTimer>
@@ -28,11 +31,37 @@ QIcon atEverySize(const QIcon& small) {
     return icon;
 }
 
+const QString kWatcherService = QStringLiteral("org.kde.StatusNotifierWatcher");
+
+// Qt puts its tray icon in a StatusNotifier host when the session bus has a
+// watcher for such items, else in an XEmbed tray; it decides at its first
+// look for a notification area, and so do we.
+bool statusNotifierHostOnBus() {
+    // Without a window system Qt looks for no tray, and the bus is left alone.
+    const QString platform = QGuiApplication::platformName();
+    if (platform == "offscreen" || platform == "minimal") return false;
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected() || !bus.interface()) return false;
+    return bus.interface()->isServiceRegistered(kWatcherService).value();
+}
+
 }  // namespace
 
 TTrayIcon::TTrayIcon(QWidget* mainWindow, QObject* parent)
     : QObject(parent), mainWindow_(mainWindow) {
     mainWindow_->installEventFilter(this);
+    if (statusNotifierHostOnBus()) {
+        clickIsDoubleClick_ = true;
+        hostOnBus_ = true;
+        hostWatch_ = new QDBusServiceWatcher(
+            kWatcherService, QDBusConnection::sessionBus(),
+            QDBusServiceWatcher::WatchForRegistration | QDBusServiceWatcher::WatchForUnregistration,
+            this);
+        connect(hostWatch_, &QDBusServiceWatcher::serviceRegistered, this,
+                [this] { hostOnBus_ = true; });
+        connect(hostWatch_, &QDBusServiceWatcher::serviceUnregistered, this,
+                [this] { hostOnBus_ = false; });
+    }
     if (QSystemTrayIcon::isSystemTrayAvailable()) {
         makeIcon();
         return;
@@ -95,7 +124,8 @@ void TTrayIcon::setVisible(bool visible) {
 }
 
 bool TTrayIcon::inTray() const {
-    return icon_ && icon_->isVisible() && QSystemTrayIcon::isSystemTrayAvailable();
+    if (!icon_ || !icon_->isVisible()) return false;
+    return hostWatch_ ? hostOnBus_ : QSystemTrayIcon::isSystemTrayAvailable();
 }
 
 void TTrayIcon::HideApplication() {
@@ -112,7 +142,9 @@ void TTrayIcon::ShowApplication() {
 }
 
 void TTrayIcon::activate(QSystemTrayIcon::ActivationReason reason) {
-    if (reason == QSystemTrayIcon::DoubleClick) {
+    const bool toggles = reason == QSystemTrayIcon::DoubleClick ||
+                         (reason == QSystemTrayIcon::Trigger && clickIsDoubleClick_);
+    if (toggles) {
         if (mainWindow_->isVisible() && !mainWindow_->isMinimized())
             HideApplication();
         else
@@ -126,12 +158,12 @@ void TTrayIcon::activate(QSystemTrayIcon::ActivationReason reason) {
 bool TTrayIcon::eventFilter(QObject* watched, QEvent* event) {
     if (watched == mainWindow_ && event->type() == QEvent::WindowStateChange && minimizeToTray_ &&
         mainWindow_->isMinimized() && inTray()) {
-        // After the change is done: hiding inside it would be undone.
+        // After the window manager's change has been taken in: hiding
+        // inside it would be undone. The window keeps its minimised state
+        // while hidden, since clearing it maps the window again (an empty
+        // frame that nothing paints); ShowApplication clears it.
         QTimer::singleShot(0, this, [this] {
-            if (mainWindow_->isMinimized()) {
-                mainWindow_->hide();
-                mainWindow_->setWindowState(mainWindow_->windowState() & ~Qt::WindowMinimized);
-            }
+            if (mainWindow_->isMinimized()) mainWindow_->hide();
         });
     }
     return QObject::eventFilter(watched, event);

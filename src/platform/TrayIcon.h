@@ -12,6 +12,7 @@
 #include <memory>
 #include <vector>
 
+class QDBusServiceWatcher;
 class QMenu;
 class QWidget;
 
@@ -49,7 +50,14 @@ public:
     void ShowApplication();
     // What the icon does when the user acts on it: a double click hides or
     // shows the window, the context click brings it forward before the menu.
+    // A host that sends one activation for a click and never a double click
+    // gets the double click's effect from that activation.
     void activate(QSystemTrayIcon::ActivationReason reason);
+    // Whether the host sends one activation per click and no double click,
+    // as a StatusNotifier host on the session bus does (an XEmbed tray sends
+    // both). Found once, when Qt picks its kind of tray; tests set it.
+    bool clickIsDoubleClick() const { return clickIsDoubleClick_; }
+    void setClickIsDoubleClick(bool on) { clickIsDoubleClick_ = on; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -68,6 +76,12 @@ private:
     std::vector<QIcon> sized_;  // the images at every size
     int imageIndex_ = -1;
     bool minimizeToTray_ = true;
+    bool clickIsDoubleClick_ = false;
+    // With a StatusNotifier host: whether its watcher is on the bus, as the
+    // bus tells when that changes. Asking Qt instead opens a connection and
+    // calls the host, which may be waiting for us at that moment.
+    QDBusServiceWatcher* hostWatch_ = nullptr;  // a child
+    bool hostOnBus_ = false;
 };
 
 }  // namespace platform

@@ -31,6 +31,7 @@
 #include <unistd.h>
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -1299,11 +1300,48 @@ TEST(ConsoleMode, AnAnswerTypedAfterARestartReachesTheNewQuestion) {
     EXPECT_EQ(out.count("RESULT:"), 1) << out.toStdString();
 }
 
-// An X server of its own for a test of the window, on a display nobody uses.
-// The window's display, with the environment of the console cases.
+// What runs on a virtual display beside the X server, as on a desktop.
+struct Desktop {
+    bool windowManager = false;  // openbox
+    bool xembedTray = false;     // trayer, a notification area of the XEmbed kind
+    // A session bus of the display's own, with no notification area on it
+    // unless a test puts one there: neither the user's bus nor one that
+    // D-Bus would start for the display.
+    bool sessionBus = false;
+};
+
+// The window's display, with the environment of the console cases, and the
+// parts of a desktop a test asks for.
 class VirtualDisplay : public XvfbDisplay {
 public:
-    VirtualDisplay() : XvfbDisplay(withSuppressions(consoleEnvironment())) {}
+    explicit VirtualDisplay(Desktop desktop = {})
+        : XvfbDisplay(withSuppressions(consoleEnvironment())) {
+        if (!running_) return;
+        running_ = false;
+        if (desktop.sessionBus && !startBus()) return;
+        if (desktop.windowManager && !startWindowManager()) return;
+        if (desktop.xembedTray && !startTray()) return;
+        running_ = true;
+    }
+    ~VirtualDisplay() {
+        // The desktop's programs before the server they draw on.
+        for (QProcess* p : {&tray_, &windowManager_, &bus_}) {
+            if (p->state() == QProcess::NotRunning) continue;
+            p->terminate();
+            if (!p->waitForFinished(10000)) {
+                p->kill();
+                p->waitForFinished();
+            }
+        }
+    }
+    // What `program` prints, run on this display.
+    QByteArray output(const QString& program, const QStringList& args) const {
+        QProcess p;
+        p.setProcessEnvironment(env_);
+        p.start(program, args);
+        p.waitForFinished(20000);
+        return p.readAllStandardOutput();
+    }
 
 private:
     // Under the sanitizers, what the desktop's libraries keep is theirs.
@@ -1311,6 +1349,44 @@ private:
         env.insert("LSAN_OPTIONS", "suppressions=" PIMBREL_E2E_DIR "/lsan.supp");
         return env;
     }
+    bool startBus() {
+        bus_.start("dbus-daemon", {"--session", "--nofork", "--print-address=1"});
+        QByteArray address;
+        while (!address.contains('\n') && bus_.waitForReadyRead(10000))
+            address += bus_.readAllStandardOutput();
+        if (address.trimmed().isEmpty()) return false;
+        env_.insert("DBUS_SESSION_BUS_ADDRESS", QString::fromUtf8(address.trimmed()));
+        return true;
+    }
+    // Each program is there once the display shows its mark.
+    bool startAndAwait(QProcess& p, const QString& program, const QStringList& args,
+                       const std::function<bool()>& there) {
+        p.setProcessEnvironment(env_);
+        p.start(program, args);
+        if (!p.waitForStarted()) return false;
+        for (int i = 0; i < 200; ++i) {
+            if (there()) return true;
+            if (p.waitForFinished(50)) return false;
+        }
+        return false;
+    }
+    bool startWindowManager() {
+        return startAndAwait(windowManager_, "openbox", {"--sm-disable"}, [this] {
+            return output("xprop", {"-root", "_NET_SUPPORTING_WM_CHECK"}).contains("window id");
+        });
+    }
+    bool startTray() {
+        return startAndAwait(
+            tray_, "trayer",
+            {"--edge", "top", "--align", "right", "--widthtype", "request", "--height", "24"},
+            [this] {
+                return output("xwininfo", {"-root", "-tree"}).contains("(\"panel\" \"trayer\")");
+            });
+    }
+
+    QProcess bus_;
+    QProcess windowManager_;
+    QProcess tray_;
 };
 
 // The window, on a real X server: its title is the caption and nothing else.
@@ -1548,6 +1624,249 @@ TEST(WindowMode, AScriptWithLinuxLineEndsRunsItsLinesAndStaysUp) {
     EXPECT_EQ(program.state(), QProcess::Running);
     signalProgram(program, SIGTERM);
     program.waitForFinished(10000);
+}
+
+// The programs a test of the desktop needs, all found on the PATH.
+bool foundAll(std::initializer_list<const char*> programs) {
+    return std::all_of(programs.begin(), programs.end(), [](const char* name) {
+        return !QStandardPaths::findExecutable(name).isEmpty();
+    });
+}
+
+const QString kXpoke = QStringLiteral(PIMBREL_XPOKE);
+const QString kSniHost = QStringLiteral(PIMBREL_SNI_HOST);
+
+// Waits until `done` holds, looking again and again for ten seconds at most.
+bool waitFor(const std::function<bool()>& done) {
+    const QDeadlineTimer deadline(10000);
+    while (!done()) {
+        if (deadline.hasExpired()) return false;
+        QThread::msleep(50);
+    }
+    return true;
+}
+
+// A window of the display as xwininfo lists it: its depth in the tree (the
+// indentation), its id, its line.
+struct XWindow {
+    qsizetype depth;
+    QString id;
+    QByteArray line;
+};
+
+std::vector<XWindow> windowsOf(const VirtualDisplay& x) {
+    std::vector<XWindow> out;
+    for (const QByteArray& line : x.output("xwininfo", {"-root", "-tree"}).split('\n')) {
+        const QByteArray bare = line.trimmed();
+        if (!bare.startsWith("0x")) continue;
+        const qsizetype depth = line.indexOf(bare);
+        out.push_back({depth, QString::fromLatin1(bare.left(bare.indexOf(' '))), line});
+    }
+    return out;
+}
+
+// The main window's id; empty while there is none.
+QString mainWindowOf(const VirtualDisplay& x) {
+    for (const XWindow& w : windowsOf(x))
+        if (w.line.contains("\"Korvessa Pimbrel 2.0\":")) return w.id;
+    return {};
+}
+
+// The id of the program's icon inside trayer's panel; empty while there is
+// none.
+QString trayIconOf(const VirtualDisplay& x) {
+    const std::vector<XWindow> all = windowsOf(x);
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        if (!all[i].line.contains("(\"panel\" \"trayer\")")) continue;
+        for (std::size_t j = i + 1; j < all.size() && all[j].depth > all[i].depth; ++j)
+            if (all[j].line.contains("(\"pimbrel\"")) return all[j].id;
+    }
+    return {};
+}
+
+bool viewable(const VirtualDisplay& x, const QString& window) {
+    return x.output("xwininfo", {"-id", window}).contains("Map State: IsViewable");
+}
+
+// The window manager has let go of the window (ICCCM's Withdrawn state):
+// neither shown nor minimised.
+bool withdrawn(const VirtualDisplay& x, const QString& window) {
+    const QByteArray state = x.output("xprop", {"-id", window, "WM_STATE"});
+    return !state.contains("Normal") && !state.contains("Iconic");
+}
+
+// The pixels of `window` in the red of ERROR lines: the log, painted.
+int redPixelsOf(const VirtualDisplay& x, const QString& window) {
+    const QByteArray rgb = x.output("import", {"-window", window, "-depth", "8", "rgb:-"});
+    int red = 0;
+    for (qsizetype p = 0; p + 2 < rgb.size(); p += 3) {
+        const auto r = quint8(rgb[p]), g = quint8(rgb[p + 1]), b = quint8(rgb[p + 2]);
+        red += r > 200 && g < 80 && b < 80;
+    }
+    return red;
+}
+
+// Shown, and painted: the log's red line is there, not a black frame.
+bool showsTheLog(const VirtualDisplay& x, const QString& window) {
+    return viewable(x, window) && redPixelsOf(x, window) >= 50;
+}
+
+// Gone into the notification area: unmapped and withdrawn, and still so a
+// little later, when the window manager has done all it was asked.
+bool goneIntoTheTray(const VirtualDisplay& x, const QString& window) {
+    if (!waitFor([&] { return !viewable(x, window) && withdrawn(x, window); })) return false;
+    for (int i = 0; i < 10; ++i) {
+        QThread::msleep(50);
+        if (viewable(x, window)) return false;
+    }
+    return true;
+}
+
+const char kRedLine[] = "SAY;ERROR: WWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW;\r\n";
+
+// Minimised under openbox with trayer, an XEmbed notification area, the
+// window goes into the tray instead of leaving an empty frame on screen;
+// the icon stays, and a double click on it brings the window back painted.
+TEST(WindowMode, MinimisingHidesIntoAnXEmbedTrayAndADoubleClickBringsItBack) {
+    if (!foundAll({"Xvfb", "openbox", "trayer", "dbus-daemon", "xwininfo", "xprop", "import"}) ||
+        kXpoke.isEmpty())
+        GTEST_SKIP() << "needs Xvfb, openbox, trayer, dbus-daemon, xwininfo, xprop, "
+                        "ImageMagick's import and libxcb";
+    VirtualDisplay x({.windowManager = true, .xembedTray = true, .sessionBus = true});
+    ASSERT_TRUE(x.running());
+    QTemporaryDir dir;
+    const QString script = dir.filePath("tray.pmb");
+    QFile f(script);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray(kRedLine) + "SAY;NOTE: green;\r\nSHOW;\r\n");
+    f.close();
+    QProcess program;
+    program.setProcessEnvironment(x.environment());
+    program.start(kBinary, {script});
+    ASSERT_TRUE(program.waitForStarted());
+    QString window, icon;
+    ASSERT_TRUE(waitFor([&] {
+        window = mainWindowOf(x);
+        icon = trayIconOf(x);
+        // The icon shows once the tray has embedded it.
+        return !window.isEmpty() && !icon.isEmpty() && viewable(x, icon) && showsTheLog(x, window);
+    })) << x.output("xwininfo", {"-root", "-tree"}).toStdString();
+
+    x.output(kXpoke, {"iconify", window});
+    EXPECT_TRUE(goneIntoTheTray(x, window))
+        << x.output("xprop", {"-id", window, "WM_STATE"}).toStdString();
+    EXPECT_TRUE(viewable(x, icon)) << "the icon stays";
+
+    x.output(kXpoke, {"click", icon, "2"});
+    EXPECT_TRUE(waitFor([&] { return showsTheLog(x, window); }))
+        << "back, and painted; icon " << icon.toStdString() << " in\n"
+        << x.output("xwininfo", {"-root", "-tree"}).toStdString();
+
+    ::kill(pid_t(program.processId()), SIGTERM);
+    program.waitForFinished(10000);
+    EXPECT_FALSE(program.readAllStandardError().contains("internal error"));
+}
+
+// The notification area of a StatusNotifier host on the session bus, as in
+// Xfce's and KDE's panels.
+class NotifierHost {
+public:
+    explicit NotifierHost(const VirtualDisplay& x) {
+        host_.setProcessEnvironment(x.environment());
+        host_.start(kSniHost, QStringList{});
+        ready_ = host_.waitForStarted() && !lineBeginning({"ready"}).isEmpty();
+    }
+    ~NotifierHost() {
+        host_.closeWriteChannel();
+        if (!host_.waitForFinished(10000)) {
+            host_.kill();
+            host_.waitForFinished();
+        }
+    }
+    bool ready() const { return ready_; }
+    // The next line the host says that begins with one of `starts`, the
+    // lines before it passed over; empty when none comes.
+    QByteArray lineBeginning(std::initializer_list<QByteArray> starts) {
+        for (;;) {
+            for (qsizetype end; (end = said_.indexOf('\n')) >= 0;) {
+                const QByteArray line = said_.left(end);
+                said_.remove(0, end + 1);
+                for (const QByteArray& start : starts)
+                    if (line.startsWith(start)) return line;
+            }
+            // Longer than the bus waits for a call's answer.
+            if (!host_.waitForReadyRead(40000)) return {};
+            said_ += host_.readAllStandardOutput();
+        }
+    }
+    // Has the host do `command` and gives its answer.
+    QByteArray ask(const QByteArray& command) {
+        host_.write(command + "\n");
+        host_.waitForBytesWritten(10000);
+        return lineBeginning({"done", "failed"});
+    }
+
+private:
+    QProcess host_;
+    QByteArray said_;
+    bool ready_ = false;
+};
+
+// With a StatusNotifier host, which sends one activation for a click and no
+// double click: that click shows the hidden window and the next hides it;
+// "Run now" in the host's menu shows it for the run it starts; minimised,
+// the window goes into this tray as well.
+TEST(WindowMode, AStatusNotifierHostsClickAndRunNowBringTheWindowBack) {
+    if (!foundAll({"Xvfb", "openbox", "dbus-daemon", "xwininfo", "xprop", "import"}) ||
+        kXpoke.isEmpty() || kSniHost.isEmpty())
+        GTEST_SKIP() << "needs Xvfb, openbox, dbus-daemon, xwininfo, xprop, ImageMagick's "
+                        "import, libxcb and Qt's D-Bus module";
+    VirtualDisplay x({.windowManager = true, .sessionBus = true});
+    ASSERT_TRUE(x.running());
+    NotifierHost host(x);
+    ASSERT_TRUE(host.ready());
+    QTemporaryDir dir;
+    const QString script = dir.filePath("again.pmb"), log = dir.filePath("again.log");
+    QFile f(script);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    // The first run hides into the tray; the second waits at PAUSE.
+    f.write(QByteArray(kRedLine) +
+            "IF;RAN;YES;AGAIN;;\r\nSET;RAN;YES;\r\nREPEAT;5;\r\nGOTO;END;\r\n"
+            "LABEL;AGAIN;\r\nPAUSE;\r\nLABEL;END;\r\n");
+    f.close();
+    auto logged = [&] { return readAll(log); };
+    QProcess program;
+    program.setProcessEnvironment(x.environment());
+    program.start(kBinary, {"--log", log, script});
+    ASSERT_TRUE(program.waitForStarted());
+    ASSERT_FALSE(host.lineBeginning({"item "}).isEmpty()) << "the icon is in the host's tray";
+    QString window;
+    ASSERT_TRUE(waitFor([&] {
+        window = mainWindowOf(x);
+        return !window.isEmpty() && logged().contains("\n :END\n") && !viewable(x, window);
+    })) << "REPEAT hides the window; log:\n"
+        << logged().toStdString();
+
+    EXPECT_EQ(host.ask("activate"), "done");
+    EXPECT_TRUE(waitFor([&] { return showsTheLog(x, window); })) << "a click shows it";
+    EXPECT_EQ(host.ask("activate"), "done");
+    EXPECT_TRUE(waitFor([&] { return !viewable(x, window); })) << "the next hides it";
+
+    EXPECT_EQ(host.ask("menu Run now"), "done");
+    EXPECT_TRUE(waitFor([&] { return logged().contains("Paused...\n") && showsTheLog(x, window); }))
+        << "the run that Run now starts shows the window; log:\n"
+        << logged().toStdString();
+
+    x.output(kXpoke, {"iconify", window});
+    EXPECT_TRUE(goneIntoTheTray(x, window))
+        << x.output("xprop", {"-id", window, "WM_STATE"}).toStdString()
+        << x.output("xwininfo", {"-id", window}).toStdString();
+    EXPECT_EQ(host.ask("activate"), "done");
+    EXPECT_TRUE(waitFor([&] { return showsTheLog(x, window); })) << "and back";
+
+    ::kill(pid_t(program.processId()), SIGTERM);
+    program.waitForFinished(10000);
+    EXPECT_FALSE(program.readAllStandardError().contains("internal error"));
 }
 
 // The welcome script shows teal only on what a console program wrote: a

@@ -146,4 +146,36 @@ TEST_F(Tray, WithoutANotificationAreaNothingPollsForOne) {
         EXPECT_FALSE(timer->isActive()) << "a timer of " << timer->interval() << " ms runs";
 }
 
+// What each activation does, by the kind of host: an XEmbed tray sends a
+// click and then a double click, a StatusNotifier host one activation per
+// click and no double click, so there that activation shows and hides.
+TEST_F(Tray, AnActivationTogglesTheWindowAsTheHostSendsClicks) {
+    const struct {
+        bool clickIsDoubleClick;
+        QSystemTrayIcon::ActivationReason reason;
+        bool toggles;
+    } cases[] = {
+        {false, QSystemTrayIcon::DoubleClick, true},  {false, QSystemTrayIcon::Trigger, false},
+        {false, QSystemTrayIcon::MiddleClick, false}, {true, QSystemTrayIcon::Trigger, true},
+        {true, QSystemTrayIcon::DoubleClick, true},   {true, QSystemTrayIcon::MiddleClick, false},
+        {true, QSystemTrayIcon::Context, false},
+    };
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    EXPECT_FALSE(form->trayIcon()->clickIsDoubleClick()) << "offscreen has no bus host";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "click is double click " << c.clickIsDoubleClick
+                                          << ", reason " << int(c.reason));
+        form->trayIcon()->setClickIsDoubleClick(c.clickIsDoubleClick);
+        form->trayIcon()->activate(c.reason);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(form->isMinimized(), c.toggles) << "away (minimised without a tray)";
+        // And back.
+        form->trayIcon()->activate(c.reason);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(form->isVisible());
+        EXPECT_FALSE(form->isMinimized());
+    }
+}
+
 }  // namespace

@@ -36,8 +36,11 @@ public:
     // The environment of a program shown on this display.
     const QProcessEnvironment& environment() const { return env_; }
 
-private:
-    QProcess server_;
+protected:
+    // What a display that starts more on the server adds to, or takes back.
     QProcessEnvironment env_;
     bool running_ = false;
+
+private:
+    QProcess server_;
 };
