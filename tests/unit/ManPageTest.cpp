@@ -2,11 +2,12 @@
 // table's syntax in the quick help's order, and its OPTIONS section every
 // option the usage text names.
 #include <gtest/gtest.h>
+#include <QRegularExpression>
+#include <QString>
 
 #include <algorithm>
 #include <fstream>
 #include <map>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -59,16 +60,20 @@ TEST(ManPage, DescribesEveryOptionOfTheUsage) {
     for (const std::string& tag : itemTags(page, "OPTIONS")) tags += " " + tag + " ";
     // The usage's own lines: two blanks, then the option's names.
     std::istringstream usage(usageText());
-    const std::regex option("(^|[ ,])(--?[a-z][a-z-]*)");
+    // Qt's expressions, not the C++ library's: GCC 12 warns about its own
+    // std::regex code under the address sanitizer.
+    const QRegularExpression option("(^|[ ,])(--?[a-z][a-z-]*)");
+    const QString allTags = QString::fromStdString(tags);
     int seen = 0;
     for (std::string line; std::getline(usage, line);) {
         if (line.rfind("  -", 0) != 0) continue;
-        const std::string names = line.substr(0, line.find("  ", 2));
-        for (std::sregex_iterator m(names.begin(), names.end(), option), end; m != end; ++m) {
-            const std::string name = (*m)[2];
+        const QString names = QString::fromStdString(line.substr(0, line.find("  ", 2)));
+        for (const QRegularExpressionMatch& m : option.globalMatch(names)) {
+            const QString name = m.captured(2);
             ++seen;
-            EXPECT_TRUE(std::regex_search(tags, std::regex("[ ,]" + name + "([ =,]|$)")))
-                << name << " is not an item of OPTIONS";
+            EXPECT_TRUE(allTags.contains(
+                QRegularExpression("[ ,]" + QRegularExpression::escape(name) + "([ =,]|$)")))
+                << name.toStdString() << " is not an item of OPTIONS";
         }
     }
     EXPECT_GE(seen, 5) << "the usage's options were not found";
