@@ -59,6 +59,17 @@ TOptions parseOptions(const std::vector<std::string>& argv) {
                 o.color = TColorChoice::Never;
             else
                 o.error = "--color takes auto, always or never, not \"" + value + "\"";
+        } else if (takeValue(argv, i, "--progress", value, o.error)) {
+            if (!o.error.empty()) break;
+            if (runOption.empty()) runOption = "--progress";
+            if (value == "auto")
+                o.progress = TProgressChoice::Auto;
+            else if (value == "always")
+                o.progress = TProgressChoice::Always;
+            else if (value == "never")
+                o.progress = TProgressChoice::Never;
+            else
+                o.error = "--progress takes auto, always or never, not \"" + value + "\"";
         } else if (takeValue(argv, i, "--log", value, o.error)) {
             if (o.error.empty() && value.empty()) o.error = "--log needs a file name";
             o.logFile = value;
@@ -79,13 +90,20 @@ TOptions parseOptions(const std::vector<std::string>& argv) {
 }
 
 const char* usageText() {
-    return "Usage: pimbrel [--console] [--color=auto|always|never] [--log FILE] [--timestamps]\n"
+    return "Usage: pimbrel [--console] [--color=auto|always|never]\n"
+           "               [--progress=auto|always|never] [--log FILE] [--timestamps]\n"
            "               [--script-folder] [--] [SCRIPT | /?]\n"
            "   or: pimbrel --check [--] SCRIPT...\n"
            "Runs a Pimbrel script (.pmb) line by line and shows every step in a log.\n"
            "\n"
            "  --console      run in the terminal even when a display is available\n"
            "  --color=WHEN   colour the log lines in the terminal: auto (default), always, never\n"
+           "  --progress=WHEN\n"
+           "                 show how far a COPY, COPYNEW or RUNDOS has come on one line of\n"
+           "                 standard error, rewritten in place and erased before the next\n"
+           "                 log line (never on standard output or in FILE): auto (default:\n"
+           "                 when standard error is a terminal and TERM is not dumb),\n"
+           "                 always, never; the window shows it in its panel\n"
            "  --log FILE     append every log line to FILE as well\n"
            "  --timestamps   start each line of FILE, and of standard output in the terminal,\n"
            "                 with the local time, as 2026-12-20T14:03:07.123, and each run\n"
@@ -113,4 +131,16 @@ bool colorWanted(TColorChoice choice, bool stdoutIsTerminal, const std::string& 
             break;
     }
     return stdoutIsTerminal && noColor.empty() && term != "dumb";
+}
+
+bool progressWanted(TProgressChoice choice, bool stderrIsTerminal, const std::string& term) {
+    switch (choice) {
+        case TProgressChoice::Always:
+            return true;
+        case TProgressChoice::Never:
+            return false;
+        case TProgressChoice::Auto:
+            break;
+    }
+    return stderrIsTerminal && term != "dumb";
 }

@@ -1,6 +1,6 @@
 // The program's options:
-//   pimbrel [--console] [--color=auto|always|never] [--log FILE] [--timestamps]
-//           [--script-folder] [--] [SCRIPT | /?]
+//   pimbrel [--console] [--color=auto|always|never] [--progress=auto|always|never]
+//           [--log FILE] [--timestamps] [--script-folder] [--] [SCRIPT | /?]
 //   pimbrel --check [--] SCRIPT...
 #pragma once
 
@@ -8,10 +8,13 @@
 #include <vector>
 
 enum class TColorChoice { Auto, Always, Never };
+enum class TProgressChoice { Auto, Always, Never };
 
 struct TOptions {
     bool console = false;
     TColorChoice color = TColorChoice::Auto;
+    // The progress line of long commands on standard error in the terminal.
+    TProgressChoice progress = TProgressChoice::Auto;
     std::string logFile;  // empty: no log file
     // The script's folder becomes the current folder before the first run,
     // as a file manager opens a document; without it the current folder
@@ -38,3 +41,7 @@ const char* usageText();
 // terminal that is not "dumb" and while NO_COLOR is unset or empty.
 bool colorWanted(TColorChoice choice, bool stdoutIsTerminal, const std::string& noColor,
                  const std::string& term);
+// Whether standard error gets the progress line: always (a terminal or
+// not), never, or with auto only on a terminal that is not "dumb", which
+// could not rewrite the line in place.
+bool progressWanted(TProgressChoice choice, bool stderrIsTerminal, const std::string& term);

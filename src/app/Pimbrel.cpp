@@ -97,7 +97,10 @@ int runInTerminal(const TOptions& options, const platform::TCommandLine& command
     std::unique_ptr<TTerminalPainter> painter = terminalPainter(options, rules, environment);
     TTerminalMode::Painter paint;
     if (painter) paint = [&painter](std::string_view line) { return painter->paint(line); };
-    TTerminalMode terminal(run, input, out, err, std::move(paint), options.timeStamps);
+    const bool progress =
+        progressWanted(options.progress, err.isTerminal(), environment.get("TERM"));
+    TTerminalMode terminal(run, input, out, err, std::move(paint), options.timeStamps,
+                           progress ? &err : nullptr);
 
     platform::TSignalWatcher watcher;
     actOnSignals(watcher, run);

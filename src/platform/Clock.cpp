@@ -16,6 +16,11 @@ TInstant TSystemClock::now() const {
     return std::chrono::floor<std::chrono::milliseconds>(std::chrono::system_clock::now());
 }
 
+std::chrono::milliseconds TSystemClock::monotonic() const {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now().time_since_epoch());
+}
+
 const TSystemClock& systemClock() {
     static const TSystemClock clock;
     return clock;

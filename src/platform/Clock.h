@@ -22,6 +22,9 @@ public:
     virtual ~TClock() = default;
     virtual TDate today() const = 0;
     virtual TInstant now() const = 0;
+    // A time that never goes back when the wall clock is set, for the
+    // length of a piece of work: only differences mean anything.
+    virtual std::chrono::milliseconds monotonic() const = 0;
 };
 
 // The system's clock in local time.
@@ -29,6 +32,7 @@ class TSystemClock : public TClock {
 public:
     TDate today() const override;
     TInstant now() const override;
+    std::chrono::milliseconds monotonic() const override;
 };
 
 const TSystemClock& systemClock();
@@ -40,6 +44,8 @@ public:
     explicit TFixedClock(TDate date, TInstant instant = {}) : date_(date), instant_(instant) {}
     TDate today() const override { return date_; }
     TInstant now() const override { return instant_; }
+    // Moves with the moment set, so that a test times work by setting it.
+    std::chrono::milliseconds monotonic() const override { return instant_.time_since_epoch(); }
     void set(TDate date) { date_ = date; }
     void set(TInstant instant) { instant_ = instant; }
 

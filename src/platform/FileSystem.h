@@ -33,8 +33,10 @@ struct TFileInfo {
     int error = 0;
 };
 
-// Called now and then while a copy goes on.
-using TCopyProgress = std::function<void()>;
+// Called now and then while a copy goes on, with how far into the file the
+// copy has come (bytes, holes of a sparse file included); a copy that starts
+// over counts from 0 again.
+using TCopyProgress = std::function<void(std::uint64_t copied)>;
 
 // An existing file held open to have bytes added at its end. Closing it
 // without writeAndClose adds nothing.

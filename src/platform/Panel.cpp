@@ -1,6 +1,8 @@
 // TPanel.
 #include "platform/Panel.h"
 
+#include <algorithm>
+
 namespace platform {
 
 TPanel::TPanel(QWidget* parent) : QFrame(parent) {
@@ -10,6 +12,12 @@ TPanel::TPanel(QWidget* parent) : QFrame(parent) {
 
 void TPanel::alignRight(QWidget* child) {
     right_.push_back(child);
+    place();
+}
+
+void TPanel::fillFrom(QWidget* child, int left) {
+    fill_ = child;
+    fillLeft_ = left;
     place();
 }
 
@@ -24,6 +32,9 @@ void TPanel::place() {
         x -= w->width();
         w->move(x, frameWidth());
     }
+    if (fill_)
+        fill_->setGeometry(fillLeft_, frameWidth(), std::max(0, x - fillLeft_),
+                           std::max(0, height() - 2 * frameWidth()));
 }
 
 }  // namespace platform

@@ -12,6 +12,9 @@ class TPanel : public QFrame {
 public:
     explicit TPanel(QWidget* parent = nullptr);
     void alignRight(QWidget* child);  // keeps `child` at the right end
+    // Keeps `child` from `left` to the children at the right end, as high
+    // as the panel inside its frame.
+    void fillFrom(QWidget* child, int left);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -19,6 +22,8 @@ protected:
 private:
     void place();
     std::vector<QWidget*> right_;
+    QWidget* fill_ = nullptr;
+    int fillLeft_ = 0;
 };
 
 }  // namespace platform

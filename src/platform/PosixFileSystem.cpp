@@ -173,10 +173,22 @@ bool kernelCannotCopy(int e) {
     return e == EXDEV || e == EINVAL || e == ENOSYS || e == EOPNOTSUPP;
 }
 
+// How far a copy has come, for its progress: the offset in the file that
+// the copy has reached, holes it skipped included.
+struct TCopied {
+    const TCopyProgress& progress;
+    std::uint64_t bytes = 0;
+    void add(std::uint64_t n) { reach(bytes + n); }
+    void reach(std::uint64_t offset) {
+        bytes = offset;
+        if (progress) progress(bytes);
+    }
+};
+
 // Copies from the file offsets on, up to `limit` bytes or the end of the
 // source, with copy_file_range where the kernel can and read/write where it
 // cannot: 0 or an errno value.
-int copyStream(int from, int to, std::uint64_t limit, const TCopyProgress& progress) {
+int copyStream(int from, int to, std::uint64_t limit, TCopied& copied) {
     bool kernel = true;
     bool copiedAny = false;
     std::unique_ptr<char[]> buffer;
@@ -202,7 +214,7 @@ int copyStream(int from, int to, std::uint64_t limit, const TCopyProgress& progr
         if (n == 0) return 0;
         copiedAny = true;
         limit -= std::uint64_t(n);
-        if (progress) progress();
+        copied.add(std::uint64_t(n));
     }
     return 0;
 }
@@ -211,7 +223,7 @@ int copyStream(int from, int to, std::uint64_t limit, const TCopyProgress& progr
 // size, so that the holes stay holes: a sparse file of terabytes copies in
 // the time of its data. -1 when the file system cannot tell where the data
 // is; nothing has been written then.
-int copySparse(int from, int to, off_t size, const TCopyProgress& progress) {
+int copySparse(int from, int to, off_t size, TCopied& copied) {
     off_t pos = 0;
     while (pos < size) {
         off_t data = ::lseek(from, pos, SEEK_DATA);
@@ -222,23 +234,27 @@ int copySparse(int from, int to, off_t size, const TCopyProgress& progress) {
         off_t hole = ::lseek(from, data, SEEK_HOLE);
         if (hole < 0) return errno;
         if (::lseek(from, data, SEEK_SET) < 0 || ::lseek(to, data, SEEK_SET) < 0) return errno;
-        if (int e = copyStream(from, to, std::uint64_t(hole - data), progress)) return e;
+        copied.bytes = std::uint64_t(data);
+        if (int e = copyStream(from, to, std::uint64_t(hole - data), copied)) return e;
         pos = hole;
     }
     if (retry([&] { return ::ftruncate(to, size); }) != 0) return errno;
+    // The hole at the end is copied too, in no time.
+    if (copied.bytes < std::uint64_t(size)) copied.reach(std::uint64_t(size));
     return 0;
 }
 
 int copyBytes(int from, int to, const struct stat& st, const TCopyProgress& progress) {
+    TCopied copied{progress};
     // Fewer blocks than bytes: there are holes.
     if (std::uint64_t(st.st_blocks) * 512 < std::uint64_t(st.st_size)) {
-        int e = copySparse(from, to, st.st_size, progress);
+        int e = copySparse(from, to, st.st_size, copied);
         if (e >= 0) return e;
     }
     // The size at the open: a file that grows meanwhile is copied as it was
     // then, without a last call to find its end. A size of 0 may be a file
     // of /proc, whose bytes only reading finds.
-    return copyStream(from, to, st.st_size > 0 ? std::uint64_t(st.st_size) : UINT64_MAX, progress);
+    return copyStream(from, to, st.st_size > 0 ? std::uint64_t(st.st_size) : UINT64_MAX, copied);
 }
 
 // A temporary file that is removed again unless it was renamed into place.

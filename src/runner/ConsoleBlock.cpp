@@ -2,14 +2,24 @@
 #include "runner/ConsoleBlock.h"
 
 #include "console/GUI2Console.h"
+#include "platform/Clock.h"
 #include "platform/Environment.h"
+#include "platform/Timer.h"
+#include "runner/Progress.h"
 
 TConsoleBlock::TConsoleBlock(TLog log, std::function<void()> released, platform::TFileLayer& files,
-                             const platform::TEnvironment& environment)
+                             const platform::TEnvironment& environment,
+                             const platform::TClock& clock, TShowProgress progress)
     : log_(std::move(log)),
       released_(std::move(released)),
       environment_(environment),
+      clock_(clock),
+      progress_(std::move(progress)),
+      progressTimer_(std::make_unique<platform::TTimer>()),
       console_(std::make_unique<TGUI2Console>()) {
+    progressTimer_->setInterval(std::uint32_t(kProgressEvery.count()));
+    QObject::connect(progressTimer_.get(), &platform::TTimer::OnTimer, progressTimer_.get(),
+                     [this] { showProgress(); });
     console_->setObjectName("Console1");
     console_->setFiles(files);
     TConsoleProperties& settings = console_->properties();
@@ -18,6 +28,7 @@ TConsoleBlock::TConsoleBlock(TLog log, std::function<void()> released, platform:
     settings.BufferSize = TBufferSize::bs1k;
     settings.TimeOutDelay = 50;
     console_->handlers().OnLine = [this](TGUI2Console&, std::string_view line) {
+        ++lines_;
         log_("<: ", line);
     };
 }
@@ -36,6 +47,9 @@ void TConsoleBlock::start(const std::string& command) {
     // the wait may end it.
     console_->handlers().OnDone = [this, block](TGUI2Console&) { done(block); };
     waitingBlock_ = block;
+    lines_ = 0;
+    started_ = clock_.monotonic();
+    progressTimer_->setEnabled(true);
     console_->Start();
 }
 
@@ -52,7 +66,22 @@ void TConsoleBlock::waitForEnd() {
     console_->WaitForEnd();
 }
 
+void TConsoleBlock::showProgress() {
+    TWorkProgress progress;
+    progress.kind = TWorkProgress::TKind::Console;
+    progress.elapsed = clock_.monotonic() - started_;
+    progress.lines = lines_;
+    if (progress_) progress_(progress);
+}
+
 void TConsoleBlock::done(unsigned block) {
+    // A program that ends (stopped or not) has nothing more to show; the
+    // late end of one stopped before the last block's start is not the
+    // last block's.
+    if (block == blocks_ && progressTimer_->Enabled()) {
+        progressTimer_->setEnabled(false);
+        if (progress_) progress_(TWorkProgress{});
+    }
     if (block == waitingBlock_) {
         waitingBlock_ = 0;
         released_();

@@ -3,6 +3,8 @@
 // until the program ends or is stopped.
 #pragma once
 
+#include <chrono>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -11,20 +13,27 @@
 #include <vector>
 
 class TGUI2Console;
+struct TWorkProgress;
 
 namespace platform {
+class TClock;
 class TEnvironment;
 class TFileLayer;
+class TTimer;
 }  // namespace platform
 
 class TConsoleBlock {
 public:
     using TLog = std::function<void(std::string_view mark, std::string_view text)>;
+    using TShowProgress = std::function<void(const TWorkProgress&)>;
     // `log` takes the block's lines, the program's with their mark apart; `released` is called when
     // the block that holds the wait ends by itself. A program is found in `files` and gets
-    // `environment`'s variables as they are at its start.
+    // `environment`'s variables as they are at its start. While a program runs, `progress` hears
+    // ten times a second how long it has run by `clock` and how many lines it has written, and
+    // once more, with nothing to show, at its end.
     TConsoleBlock(TLog log, std::function<void()> released, platform::TFileLayer& files,
-                  const platform::TEnvironment& environment);
+                  const platform::TEnvironment& environment, const platform::TClock& clock,
+                  TShowProgress progress);
     ~TConsoleBlock();
     TConsoleBlock(const TConsoleBlock&) = delete;
     TConsoleBlock& operator=(const TConsoleBlock&) = delete;
@@ -45,12 +54,18 @@ public:
 
 private:
     void done(unsigned block);
+    void showProgress();
 
     TLog log_;
     std::function<void()> released_;
     const platform::TEnvironment& environment_;
     unsigned blocks_ = 0;        // blocks opened so far
     unsigned waitingBlock_ = 0;  // the block whose end ends the wait; 0 for none
+    const platform::TClock& clock_;
+    TShowProgress progress_;
+    std::unique_ptr<platform::TTimer> progressTimer_;  // runs while a program does
+    std::chrono::milliseconds started_{0};             // by clock_.monotonic()
+    std::uint64_t lines_ = 0;                          // of the program running now
     // Last, so that it goes first: its worker's last calls reach a whole block.
     std::unique_ptr<TGUI2Console> console_;
 };

@@ -6,9 +6,11 @@
 #include <vector>
 
 #include "platform/Ascii.h"
+#include "platform/Clock.h"
 #include "platform/FileLayer.h"
 #include "runner/Commands.h"
 #include "runner/LongCommand.h"
+#include "runner/Progress.h"
 
 namespace {
 
@@ -90,6 +92,72 @@ bool enter(platform::TFileLayer& files, const std::string& folder, std::string& 
     return true;
 }
 
+// The progress of one command, shown through its run at most ten times a
+// second and cleared at its end. The clock is read once a file and once a
+// MiB of a large one: a copy of many small files pays nothing noticeable.
+class TCopyMeter {
+public:
+    TCopyMeter(TRunContext& run, std::uint64_t filesFound, std::uint64_t bytesToCopy)
+        : run_(run),
+          clock_(run.services().clock),
+          start_(clock_.monotonic()),
+          due_(start_ + kProgressEvery) {
+        progress_.kind = TWorkProgress::TKind::Copy;
+        progress_.filesFound = filesFound;
+        progress_.bytesToCopy = bytesToCopy;
+    }
+    ~TCopyMeter() {
+        if (shown_) run_.showProgress(TWorkProgress{});
+    }
+    TCopyMeter(const TCopyMeter&) = delete;
+    TCopyMeter& operator=(const TCopyMeter&) = delete;
+
+    // A file of `size` bytes is copied next.
+    void startFile(std::uint64_t size) {
+        progress_.fileSize = size;
+        progress_.fileDone = 0;
+        checked_ = 0;
+        look();
+        fileStart_ = now_;
+    }
+    // The file under way has `copied` bytes (from 0 again when it starts over).
+    void fileCopied(std::uint64_t copied) {
+        progress_.fileDone = copied;
+        if (copied >= checked_ && copied - checked_ < kLookEvery) return;
+        checked_ = copied;
+        look();
+    }
+    // A file is dealt with: `bytes` of those to copy are done with it.
+    void fileDone(std::uint64_t bytes) {
+        ++progress_.filesDone;
+        bytesDone_ += bytes;
+        progress_.fileSize = progress_.fileDone = 0;
+    }
+
+private:
+    static constexpr std::uint64_t kLookEvery = std::uint64_t(1) << 20;
+
+    void look() {
+        now_ = clock_.monotonic();
+        if (now_ < due_) return;
+        due_ = now_ + kProgressEvery;
+        progress_.elapsed = now_ - start_;
+        progress_.bytesDone = bytesDone_ + std::min(progress_.fileDone, progress_.fileSize);
+        progress_.fileBar = progress_.fileSize > 0 && now_ - fileStart_ >= kFileBarAfter;
+        run_.showProgress(progress_);
+        shown_ = true;
+    }
+
+    TRunContext& run_;
+    const platform::TClock& clock_;
+    const std::chrono::milliseconds start_;
+    std::chrono::milliseconds due_, now_{0}, fileStart_{0};
+    std::uint64_t bytesDone_ = 0;  // of the files dealt with
+    std::uint64_t checked_ = 0;    // how far into the file the clock was last read
+    bool shown_ = false;           // a command done within a tenth of a second shows nothing
+    TWorkProgress progress_;
+};
+
 }  // namespace
 
 bool copyfiles(TRunContext& run, TScriptLine& Line, bool force) {
@@ -136,8 +204,24 @@ bool copyfiles(TRunContext& run, TScriptLine& Line, bool force) {
     const bool sameFolder = files.sameEntry(source, target);
 
     const TTargetFolder targetFolder(searchFolder(files, target, Mask));
+    // Whether an equal file is there already, so that the copy leaves it.
+    auto upToDate = [&](const TFileInfo& file) {
+        const TFileInfo* equal = targetFolder.equalFile(file.name);
+        return sameFolder || (equal && !force && platform::sameTimeStep(equal->time, file.time) &&
+                              equal->size == file.size);
+    };
+    std::uint64_t filesFound = 0, bytesToCopy = 0;
+    for (const TFileInfo& file : sources) {
+        if (!handled(file)) continue;
+        ++filesFound;
+        if (file.error == 0 && !upToDate(file)) bytesToCopy += file.size;
+    }
     TLongCommand longCommand(run);
-    const platform::TCopyProgress progress = [&longCommand] { longCommand.keepShowing(); };
+    TCopyMeter meter(run, filesFound, bytesToCopy);
+    const platform::TCopyProgress progress = [&](std::uint64_t copied) {
+        meter.fileCopied(copied);
+        longCommand.keepShowing();
+    };
     bool cleanedTarget = false;
     for (std::size_t i = 0; i < sources.size(); ++i) {
         const TFileInfo& file = sources[i];
@@ -148,17 +232,20 @@ bool copyfiles(TRunContext& run, TScriptLine& Line, bool force) {
         const std::string n = platform::controlsShown(N);
         if (file.error != 0) {
             run.log("ERROR: Error copying " + from + "/" + n);
+            meter.fileDone(0);
             continue;
         }
         if (sameFolder) {
             run.log("Found equal " + from + "/" + n);
+            meter.fileDone(0);
             continue;
         }
-        if (const TFileInfo* equal = targetFolder.equalFile(N)) {
+        if (targetFolder.equalFile(N)) {
             run.log("Found equal " + from + "/" + n);
-            if (!force && platform::sameTimeStep(equal->time, file.time) &&
-                equal->size == file.size)
+            if (upToDate(file)) {
+                meter.fileDone(0);
                 continue;
+            }
             run.log("Update " + from + "/" + n + " in " + to);
         } else {
             run.log("New " + from + "/" + n + " in " + to + "/");
@@ -168,9 +255,11 @@ bool copyfiles(TRunContext& run, TScriptLine& Line, bool force) {
         // in the target goes.
         if (!cleanedTarget) files.removeAbandonedCopies(target);
         cleanedTarget = true;
+        meter.startFile(file.size);
         int error = 0;
         if (!files.copyFileExact(source + N, target + landing, progress, error))
             run.log("ERROR: Error copying " + from + "/" + n);
+        meter.fileDone(file.size);
     }
     return true;
 }

@@ -6,11 +6,13 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QContextMenuEvent>
+#include <QHBoxLayout>
 #include <QJsonArray>
 #include <QLabel>
 #include <QMenu>
 #include <QPixmap>
 #include <QPointer>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QShortcut>
 #include <QToolButton>
@@ -27,6 +29,7 @@
 #include "runner/DesignedFont.h"
 #include "runner/FormDesign.h"
 #include "runner/InputHold.h"
+#include "runner/Progress.h"
 #include "runner/ScriptRun.h"
 
 namespace {
@@ -74,6 +77,7 @@ TForm1::TForm1(TScriptRun& run, QWidget* parent) : QWidget(parent), run_(run) {
     connect(&run_, &TScriptRun::associationOffered, associateButton_,
             [this] { associateButton_->setVisible(true); });
     connect(&run_, &TScriptRun::holdingInput, this, &TForm1::holdInput);
+    connect(&run_, &TScriptRun::progressChanged, this, &TForm1::showProgress);
     connect(&run_, &TScriptRun::ended, this, &QWidget::close);
 }
 
@@ -139,6 +143,7 @@ void TForm1::buildComponents() {
     picture_->setPixmap(QPixmap(d.text("Image1", "picture")));
     picture_->setAlignment(Qt::AlignCenter);
     panel_->alignRight(picture_);
+    buildProgress();
 
     menu_ = new QMenu(this);
     menu_->setObjectName("PopupMenu1");
@@ -162,6 +167,39 @@ void TForm1::buildComponents() {
     trayIcon_->setPopupMenu(menu_);
     trayIcon_->setVisible(d.flag("Tray1", "visible"));
     showIcon(run_.iconIndex());
+}
+
+void TForm1::buildProgress() {
+    // Right of the button and of the association button, which share the
+    // left end, up to the picture.
+    const TFormDesign& d = TFormDesign::instance();
+    const int left = std::max(d.integer("Button1", "left") + d.integer("Button1", "width"),
+                              d.integer("regbutt1", "left") + d.integer("regbutt1", "width")) +
+                     8;
+    auto* area = new QWidget(panel_);
+    area->setObjectName("Progress1");
+    auto* row = new QHBoxLayout(area);
+    row->setContentsMargins(0, 0, 4, 0);
+    progressText_ = new QLabel(area);
+    progressText_->setObjectName("ProgressText1");
+    // A long text is cut rather than widening the window.
+    progressText_->setMinimumWidth(0);
+    progressText_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    row->addWidget(progressText_, 1);
+    fileBar_ = new QProgressBar(area);
+    fileBar_->setObjectName("FileBar1");
+    fileBar_->setRange(0, 100);
+    fileBar_->setFixedWidth(120);
+    fileBar_->setMaximumHeight(16);
+    fileBar_->setVisible(false);
+    row->addWidget(fileBar_);
+    panel_->fillFrom(area, left);
+}
+
+void TForm1::showProgress(const TWorkProgress& progress) {
+    progressText_->setText(QString::fromStdString(::progressText(progress)));
+    fileBar_->setVisible(progress.fileBar);
+    if (progress.fileBar) fileBar_->setValue(filePercent(progress));
 }
 
 void TForm1::buildButtonKeys() {

@@ -12,6 +12,7 @@
 class QAction;
 class QLabel;
 class QMenu;
+class QProgressBar;
 class QPushButton;
 class QShortcut;
 class QToolButton;
@@ -19,6 +20,7 @@ class TColorMemo;
 class TFindBar;
 class TInputHold;
 class TScriptRun;
+struct TWorkProgress;
 
 namespace platform {
 class TPanel;
@@ -47,6 +49,10 @@ public:
     TFindBar* findBar() const { return findBar_; }
     QAction* findAction() const { return findAction_; }
     QAction* saveLogAction() const { return saveLogAction_; }
+    // In the panel, while a long command runs: how far it has come, and a
+    // bar for a file whose copy takes long.
+    QLabel* progressText() const { return progressText_; }
+    QProgressBar* fileBar() const { return fileBar_; }
 
     // Ctrl+S: the whole log to a file the user picks, with LF line ends.
     void saveLog();
@@ -62,6 +68,8 @@ private:
     void buildIconMenu();
     void buildButtonKeys();
     void buildFindAndSave();
+    void buildProgress();
+    void showProgress(const TWorkProgress& progress);
     void pressButton();
     void showOffer();
     void showIcon(int imageIndex);
@@ -85,5 +93,7 @@ private:
     TFindBar* findBar_;
     QAction* findAction_;
     QAction* saveLogAction_;
+    QLabel* progressText_;
+    QProgressBar* fileBar_;
     std::unique_ptr<TInputHold> inputHold_;  // while a long command runs
 };

@@ -18,6 +18,8 @@ class TEnvironment;
 class TFileLayer;
 }  // namespace platform
 
+struct TWorkProgress;
+
 // One script line while it is carried out: the command word, upper-cased,
 // and what is left of the line after it. IF and ASK rewrite both to hand
 // their jump to the GOTO test that follows theirs.
@@ -89,6 +91,10 @@ public:
     // Lets the window paint and "Exit" get in, between two steps of a long
     // command.
     virtual void letEventsIn() = 0;
+    // How far a long command has come (see Progress.h), for the window's
+    // panel and the terminal's progress line; a progress of kind None
+    // clears it. The command calls it at most ten times a second.
+    virtual void showProgress(const TWorkProgress& progress) = 0;
 
 protected:
     // A run starts, or the last one ends: every TRunWatch taken before sees

@@ -29,7 +29,8 @@ TScriptRun::TScriptRun(platform::TCommandLine commandLine, TRunnerServices servi
               state_.Waiting = false;
               resumePump();
           },
-          services.files, services.environment)) {
+          services.files, services.environment, services.clock,
+          [this](const TWorkProgress& progress) { showProgress(progress); })) {
     const TFormDesign& d = TFormDesign::instance();
     pumpTimer_->setObjectName("Timer1");
     pumpTimer_->setInterval(std::uint32_t(d.integer("Timer1", "interval")));
@@ -349,6 +350,10 @@ void TScriptRun::holdRunNow(bool hold) {
             if (!ended_) runNow();
         },
         Qt::QueuedConnection);
+}
+
+void TScriptRun::showProgress(const TWorkProgress& progress) {
+    emit progressChanged(progress);
 }
 
 void TScriptRun::letEventsIn() {

@@ -14,6 +14,7 @@
 
 #include "platform/Clock.h"
 #include "platform/CommandLine.h"
+#include "runner/Progress.h"
 #include "runner/RunContext.h"
 
 class TConsoleBlock;
@@ -104,6 +105,7 @@ public:
     void startConsoleBlock(const std::string& command) override;
     void holdRunNow(bool hold) override;
     void letEventsIn() override;
+    void showProgress(const TWorkProgress& progress) override;
 
 signals:
     // A run started: boxes and clicks of an earlier run are void.
@@ -123,6 +125,8 @@ signals:
     void associationOffered();
     // A long command holds the user's input to the window, or lets it go.
     void holdingInput(bool held);
+    // A long command has come further, or ended (kind None).
+    void progressChanged(const TWorkProgress& progress);
     // The run is over; the program ends with `exitCode`.
     void ended(int exitCode);
 

@@ -7,22 +7,26 @@
 #include "platform/Clock.h"
 #include "platform/OutputStream.h"
 #include "platform/Timer.h"
+#include "runner/Progress.h"
 #include "runner/ScriptRun.h"
 
 TTerminalMode::TTerminalMode(TScriptRun& run, platform::TStdinLines& input,
                              platform::TOutputStream& output, platform::TOutputStream& prompts,
-                             Painter painter, bool timeStamps)
+                             Painter painter, bool timeStamps, platform::TOutputStream* progress)
     : run_(run),
       input_(input),
       output_(output),
       prompts_(prompts),
       painter_(std::move(painter)),
-      timeStamps_(timeStamps) {
-    // A prompt follows the log lines written before it.
+      timeStamps_(timeStamps),
+      progress_(progress) {
+    // A prompt, and the progress line, follow the log lines written before.
     prompts_.tie(&output_);
+    if (progress_) progress_->tie(&output_);
     // The run may outlive the terminal's side of it.
     run_.addLogSink([self = QPointer<TTerminalMode>(this)](const TLogLine& line) {
         if (!self) return;
+        self->eraseProgress();
         // The stamp joins the mark, both short; the text, which may be
         // huge, is not copied.
         std::string head;
@@ -37,11 +41,30 @@ TTerminalMode::TTerminalMode(TScriptRun& run, platform::TStdinLines& input,
     connect(&run_, &TScriptRun::offerChanged, this, &TTerminalMode::offerClick);
     connect(&run_, &TScriptRun::runStarted, this, &TTerminalMode::forgetClick);
     connect(&run_, &TScriptRun::halted, this, &TTerminalMode::runHalted);
+    connect(&run_, &TScriptRun::progressChanged, this, &TTerminalMode::showProgress);
+}
+
+void TTerminalMode::showProgress(const TWorkProgress& progress) {
+    if (!progress_) return;
+    const std::string text = progressText(progress);
+    if (text.empty()) {
+        eraseProgress();
+        return;
+    }
+    progress_->write("\r" + text + "\033[K");
+    progressShown_ = true;
+}
+
+void TTerminalMode::eraseProgress() {
+    if (!progressShown_) return;
+    progressShown_ = false;
+    progress_->write("\r\033[K");
 }
 
 void TTerminalMode::offerClick() {
     // "Stop" is clicked by SIGINT, not by a line of input.
     if (run_.activity() != TScriptRun::TActivity::WaitingForClick || click_) return;
+    eraseProgress();
     if (input_.isTerminal()) prompts_.write(std::string("[") + clickCaption(run_.offer()) + "] ");
     // Any line, or the end of input, is the click.
     click_ = input_.request([this](std::optional<std::string>) {

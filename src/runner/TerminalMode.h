@@ -11,6 +11,7 @@
 #include "platform/StdinLines.h"
 
 class TScriptRun;
+struct TWorkProgress;
 
 namespace platform {
 class TOutputStream;
@@ -24,11 +25,17 @@ public:
 
     // `prompts` gets the prompt of a click that standard input, a terminal,
     // is asked for. With `timeStamps` each line starts with the local time
-    // by the run's clock and a blank, before its colours.
+    // by the run's clock and a blank, before its colours. `progress`, when
+    // given, gets a long command's progress as one line rewritten in place
+    // (a carriage return, the text, the erase to the line's end), erased
+    // again before the next log line or prompt: never a byte of `output`.
     TTerminalMode(TScriptRun& run, platform::TStdinLines& input, platform::TOutputStream& output,
-                  platform::TOutputStream& prompts, Painter painter = {}, bool timeStamps = false);
+                  platform::TOutputStream& prompts, Painter painter = {}, bool timeStamps = false,
+                  platform::TOutputStream* progress = nullptr);
 
 private:
+    void showProgress(const TWorkProgress& progress);
+    void eraseProgress();
     void offerClick();
     void forgetClick();
     void runHalted();
@@ -39,5 +46,7 @@ private:
     platform::TOutputStream& prompts_;
     Painter painter_;
     bool timeStamps_;
+    platform::TOutputStream* progress_;
+    bool progressShown_ = false;               // the progress line is on the terminal now
     platform::TStdinLines::Ticket click_ = 0;  // 0: no click asked for
 };

@@ -700,6 +700,88 @@ TEST(ConsoleMode, LogFileGetsTheSameLines) {
     EXPECT_EQ(readAll(log), r.out + again.out) << "the log file is appended to";
 }
 
+// A long command's progress goes to standard error alone: standard output
+// (and so what a pipe or --log gets) is the same byte for byte with the line
+// and without it.
+const QByteArray kLongCommand = "RUNDOS;sleep;1;\r\nSAY;after;\r\n";
+
+TEST(ConsoleMode, ProgressGoesToStandardErrorAndLeavesStandardOutputAlone) {
+    QTemporaryDir dir;
+    const QString script = dir.filePath("long.pmb");
+    QFile f(script);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(kLongCommand);
+    f.close();
+    const RunResult never = runProgram({"--progress=never", script}, {});
+    const RunResult always = runProgram({"--progress=always", script}, {});
+    const RunResult piped = runProgram({script}, {});  // auto: standard error is a pipe
+    ASSERT_TRUE(never.finished && always.finished && piped.finished);
+    EXPECT_EQ(always.out, never.out);
+    EXPECT_EQ(piped.out, never.out);
+    EXPECT_TRUE(never.out.contains("after"));
+    EXPECT_TRUE(always.err.startsWith("\rRunning for 0 s, 0 lines captured\x1b[K"))
+        << always.err.toStdString();
+    EXPECT_TRUE(always.err.endsWith("\r\x1b[K")) << "erased before the next line";
+    EXPECT_EQ(never.err, "");
+    EXPECT_EQ(piped.err, "");
+}
+
+// With auto the line comes only when standard error is a terminal that can
+// rewrite it: a pseudo-terminal here.
+TEST(ConsoleMode, ProgressComesOnATerminalOnlyWithAuto) {
+    QTemporaryDir dir;
+    const QString script = dir.filePath("long.pmb");
+    QFile f(script);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(kLongCommand);
+    f.close();
+    struct {
+        const char* what;
+        QString option;
+        QString term;
+        bool line;
+    } cases[] = {
+        {"auto", "--progress=auto", "xterm", true},
+        {"the default", "", "xterm", true},
+        {"a dumb terminal", "", "dumb", false},
+        {"never", "--progress=never", "xterm", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+        ASSERT_GE(master, 0);
+        ASSERT_EQ(::grantpt(master), 0);
+        ASSERT_EQ(::unlockpt(master), 0);
+        const QString slave = QString::fromLocal8Bit(::ptsname(master));
+        // Held open here too, so that what the program wrote stays readable
+        // after it has ended.
+        const int held = ::open(slave.toLocal8Bit().constData(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+        ASSERT_GE(held, 0);
+        QProcessEnvironment env = consoleEnvironment();
+        env.insert("TERM", c.term);
+        QProcess p;
+        p.setProcessEnvironment(env);
+        p.setStandardErrorFile(slave);
+        QStringList args;
+        if (!c.option.isEmpty()) args << c.option;
+        p.start(kBinary, args << script);
+        ASSERT_TRUE(p.waitForFinished(30000));
+        EXPECT_EQ(p.exitCode(), 0);
+        EXPECT_TRUE(p.readAllStandardOutput().contains("after"));
+        ::fcntl(master, F_SETFL, O_NONBLOCK);
+        QByteArray terminal;
+        char buf[4096];
+        for (ssize_t n; (n = ::read(master, buf, sizeof buf)) > 0;) terminal.append(buf, n);
+        ::close(held);
+        ::close(master);
+        EXPECT_EQ(terminal.contains("\rRunning for 0 s, 0 lines captured\x1b[K"), c.line)
+            << terminal.toStdString();
+        if (c.line) {
+            EXPECT_TRUE(terminal.endsWith("\r\x1b[K")) << "erased at the end";
+        }
+    }
+}
+
 TEST(ConsoleMode, WrongOptionsAreRefused) {
     for (const QStringList& args :
          {QStringList{"--colour"}, QStringList{"--color=red", "x.pmb"}, QStringList{"--log"}}) {

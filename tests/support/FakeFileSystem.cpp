@@ -1,6 +1,8 @@
 // An in-memory file system for tests.
 #include "FakeFileSystem.h"
 
+#include <algorithm>
+
 #include <cerrno>
 
 using platform::TFileInfo;
@@ -456,10 +458,20 @@ bool FakeFileSystem::copyFile(const std::string& from, const std::string& to,
         error = ENOENT;  // the temporary file would go in a folder that is not there
         return false;
     }
-    // Once per attempt, as the real one reports the pieces of a large file;
-    // a source that changed meanwhile is taken again.
+    // Once per attempt, or once per piece of a slowed copy, as the real one
+    // reports the pieces of a large file; a source that changed meanwhile is
+    // taken again.
     for (int attempt = 1;; ++attempt) {
-        if (progress) progress();
+        const std::uint64_t size = copy.bytes.size() + copy.hole;
+        if (slowPiece_ == 0) {
+            if (progress) progress(size);
+        } else {
+            for (std::uint64_t copied = 0; copied < size;) {
+                copied += std::min(slowPiece_, size - copied);
+                if (eachPiece_) eachPiece_(copied);
+                if (progress) progress(copied);
+            }
+        }
         Node now;
         if (!take(now)) return false;
         if (now.bytes == copy.bytes && now.hole == copy.hole && now.time == copy.time &&

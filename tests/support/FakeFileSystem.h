@@ -86,6 +86,13 @@ public:
     // the source as given: a test may change the files or the program while
     // a copy is under way.
     void onCopy(std::function<void(const std::string& from)> hook) { onCopy_ = std::move(hook); }
+    // Slowed copies: each copy reports its progress every `piece` bytes and
+    // calls `eachPiece` with the bytes copied before each report, where a
+    // test moves its clock on as a slow disk would.
+    void slowCopies(std::uint64_t piece, std::function<void(std::uint64_t copied)> eachPiece) {
+        slowPiece_ = piece;
+        eachPiece_ = std::move(eachPiece);
+    }
 
     // --- Records, absolute paths in call order. Made: files created or
     // emptied, folders made, copy targets written. Removed: files deleted,
@@ -118,4 +125,6 @@ private:
     std::vector<std::string> made_;
     std::vector<std::string> removed_;
     std::function<void(const std::string&)> onCopy_;
+    std::uint64_t slowPiece_ = 0;  // 0: one report per attempt
+    std::function<void(std::uint64_t)> eachPiece_;
 };

@@ -536,6 +536,28 @@ TYPED_TEST(FileSystemContract, CopyKeepsBytesTimeAndPermission) {
     EXPECT_EQ(b.contents(this->at("source")), bytes);
 }
 
+// The progress of a copy says how far into the file it has come, on to the
+// whole size, a sparse file's holes included.
+TYPED_TEST(FileSystemContract, CopyTellsHowFarItHasCome) {
+    auto& b = this->backend;
+    b.writeFile(this->at("dense"), std::string(200 * 1024, 'd'));
+    b.writeFile(this->at("sparse"), std::string(4096, 's'));
+    ASSERT_TRUE(b.grow(this->at("sparse"), std::uint64_t(40) << 20));
+    for (const char* name : {"dense", "sparse"}) {
+        SCOPED_TRACE(name);
+        std::vector<std::uint64_t> seen;
+        const platform::TCopyProgress progress = [&](std::uint64_t copied) {
+            seen.push_back(copied);
+        };
+        int error = 0;
+        ASSERT_TRUE(this->fs.copyFile(this->at(name), this->at("copy"), progress, error))
+            << std::strerror(error);
+        ASSERT_FALSE(seen.empty());
+        EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
+        EXPECT_EQ(seen.back(), this->info(this->at(name)).size);
+    }
+}
+
 TYPED_TEST(FileSystemContract, CopyReplacesTheTarget) {
     auto& b = this->backend;
     b.writeFile(this->at("source"), "new");
@@ -612,7 +634,7 @@ TYPED_TEST(FileSystemContract, ASourceChangedWhileItIsCopiedIsCopiedAgainOrNotAt
         b.writeFile(target, "old");
         b.waitUntilAChangeWouldShow(source);
         int changed = 0;
-        const platform::TCopyProgress progress = [&] {
+        const platform::TCopyProgress progress = [&](std::uint64_t) {
             if (changed < c.changes) c.change(++changed);
         };
         int error = 0;
@@ -791,7 +813,7 @@ TEST_F(PosixFileSystem, WhileACopyIsUnderWayTheTargetsNameHoldsTheOldFileOrNothi
         if (c.targetThere) backend.writeFile(at("copy"), "old");
         std::optional<std::string> seen = "not looked at";
         Names temporaries;
-        const platform::TCopyProgress progress = [&] {
+        const platform::TCopyProgress progress = [&](std::uint64_t) {
             seen = backend.contents(at("copy"));
             temporaries = names(rootPath(), ".pimbrel-*");
         };
@@ -857,7 +879,7 @@ TEST_F(PosixFileSystem, ATargetThatAppearsDuringTheCopyIsTakenAsAnOldOne) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         bool made = false;
-        const platform::TCopyProgress progress = [&] {
+        const platform::TCopyProgress progress = [&](std::uint64_t) {
             if (!std::exchange(made, true)) c.make();
         };
         int error = 0;
@@ -891,7 +913,7 @@ TEST_F(PosixFileSystem, ATemporaryCopyThatIsHeldOrNotOursStays) {
     // Over an old target, so that the copy's own file has a name.
     backend.writeFile(at("copy"), "old");
     Names during;
-    const platform::TCopyProgress progress = [&] {
+    const platform::TCopyProgress progress = [&](std::uint64_t) {
         fs.removeAbandonedCopies(rootPath());
         during = names(rootPath(), ".pimbrel-*");
     };

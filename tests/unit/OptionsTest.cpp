@@ -25,6 +25,10 @@ TEST(Options, ArgumentsAndOptions) {
     EXPECT_EQ(parse({"--log=a=b"}).logFile, "a=b");
     EXPECT_EQ(parse({"--color", "never"}).color, TColorChoice::Never);
     EXPECT_EQ(parse({}).color, TColorChoice::Auto);
+    EXPECT_EQ(parse({"--progress=always"}).progress, TProgressChoice::Always);
+    EXPECT_EQ(parse({"--progress", "never"}).progress, TProgressChoice::Never);
+    EXPECT_EQ(parse({"--progress=auto"}).progress, TProgressChoice::Auto);
+    EXPECT_EQ(parse({}).progress, TProgressChoice::Auto);
     EXPECT_TRUE(parse({}).args.empty());
     // The desktop's option: the script runs in its own folder.
     EXPECT_TRUE(parse({"--script-folder", "job.pmb"}).scriptFolder);
@@ -46,6 +50,8 @@ TEST(Options, WrongCommandLines) {
                                                                   {"-x"},
                                                                   {"--color=red"},
                                                                   {"--color"},
+                                                                  {"--progress=yes"},
+                                                                  {"--progress"},
                                                                   {"--log"},
                                                                   {"--log="},
                                                                   {"--script-folder=yes"},
@@ -71,6 +77,7 @@ TEST(Options, CheckTakesScriptsAndNoOptionOfARun) {
         {{"--log=x", "--check", "a.pmb"}, "--check does not take --log"},
         {{"--check", "--color=never", "a.pmb"}, "--check does not take --color"},
         {{"--check", "--script-folder", "a.pmb"}, "--check does not take --script-folder"},
+        {{"--check", "--progress=never", "a.pmb"}, "--check does not take --progress"},
         {{"--check", "--timestamps", "a.pmb"}, "--check does not take --timestamps"},
         {{"--check", "--frobnicate", "a.pmb"}, "unknown option --frobnicate"},
     };
@@ -87,6 +94,14 @@ TEST(TerminalColors, WhenColoursAreWanted) {
     EXPECT_FALSE(colorWanted(TColorChoice::Auto, false, "", "xterm"));
     EXPECT_FALSE(colorWanted(TColorChoice::Auto, true, "1", "xterm"));  // NO_COLOR
     EXPECT_FALSE(colorWanted(TColorChoice::Auto, true, "", "dumb"));
+}
+
+TEST(TerminalProgress, WhenTheProgressLineIsWanted) {
+    EXPECT_TRUE(progressWanted(TProgressChoice::Always, false, "dumb"));
+    EXPECT_FALSE(progressWanted(TProgressChoice::Never, true, "xterm"));
+    EXPECT_TRUE(progressWanted(TProgressChoice::Auto, true, "xterm"));
+    EXPECT_FALSE(progressWanted(TProgressChoice::Auto, false, "xterm"));
+    EXPECT_FALSE(progressWanted(TProgressChoice::Auto, true, "dumb"));
 }
 
 }  // namespace

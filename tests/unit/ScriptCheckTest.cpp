@@ -226,6 +226,7 @@ public:
     void startConsoleBlock(const std::string&) override {}
     void holdRunNow(bool) override {}
     void letEventsIn() override {}
+    void showProgress(const TWorkProgress&) override {}
 
 private:
     platform::TScriptedDialogs dialogs_;  // every question answered No

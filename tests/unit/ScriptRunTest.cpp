@@ -201,6 +201,7 @@ public:
         ++readings;
         return platform::TInstant(std::chrono::minutes(readings));
     }
+    std::chrono::milliseconds monotonic() const override { return {}; }
     mutable int readings = 0;
 };
 

@@ -17,6 +17,7 @@
 #include "platform/OutputStream.h"
 #include "platform/StdinLines.h"
 #include "platform/Timer.h"
+#include "runner/Progress.h"
 #include "runner/TerminalMode.h"
 
 namespace {
@@ -83,6 +84,56 @@ TEST_F(Terminal, TheLogGoesOut) {
     tick();
     QTest::qWait(50);  // every timer has had its turn
     EXPECT_EQ(written(), "Pimbrel start...\n" + scriptRun->commandLine().ParamStr(1) + "\na\nb\n");
+}
+
+// A long command's progress is one line of its own stream, rewritten in
+// place and erased before the next log line and prompt; the log's stream
+// never gets a byte of it.
+TEST_F(Terminal, ProgressIsOneLineOfItsOwnErasedBeforeTheNextLine) {
+    int line[2] = {-1, -1};
+    ASSERT_EQ(::pipe2(line, O_CLOEXEC | O_NONBLOCK), 0);
+    platform::TOutputStream progressStream(line[1]);
+    std::string path = dir.filePath("t.pmb").toStdString();
+    std::ofstream(path, std::ios::binary) << "SAY;a;\r\n";
+    input = std::make_unique<platform::TStdinLines>(in[0]);
+    console = std::make_unique<platform::TConsoleDialogs>(*input);
+    scriptRun = std::make_unique<TScriptRun>(platform::TCommandLine{"/opt/pimbrel/pimbrel", {path}},
+                                             TRunnerServices{*console, env, clock, layer});
+    output = std::make_unique<platform::TOutputStream>(out[1]);
+    prompts = std::make_unique<platform::TOutputStream>(out[1]);
+    terminal = std::make_unique<TTerminalMode>(*scriptRun, *input, *output, *prompts,
+                                               TTerminalMode::Painter{}, false, &progressStream);
+    auto progressBytes = [&] {
+        std::string s;
+        char buf[4096];
+        for (ssize_t n; (n = ::read(line[0], buf, sizeof buf)) > 0;) s.append(buf, std::size_t(n));
+        return s;
+    };
+    TWorkProgress copy;
+    copy.kind = TWorkProgress::TKind::Copy;
+    copy.filesFound = 3;
+    copy.filesDone = 1;
+    copy.bytesToCopy = 2048;
+    copy.bytesDone = 1024;
+    scriptRun->showProgress(copy);
+    scriptRun->showProgress(copy);
+    EXPECT_EQ(progressBytes(),
+              "\rCopied 1 of 3 files, 1.0 KiB of 2.0 KiB\x1b[K"
+              "\rCopied 1 of 3 files, 1.0 KiB of 2.0 KiB\x1b[K");
+    scriptRun->log("next");
+    scriptRun->log("and the next");
+    EXPECT_EQ(progressBytes(), "\r\x1b[K") << "erased once, before the first line";
+    scriptRun->showProgress(copy);
+    scriptRun->showProgress(TWorkProgress{});
+    scriptRun->showProgress(TWorkProgress{});
+    EXPECT_EQ(progressBytes(), "\rCopied 1 of 3 files, 1.0 KiB of 2.0 KiB\x1b[K\r\x1b[K")
+        << "erased at the command's end, once";
+    scriptRun->log("after");
+    EXPECT_EQ(progressBytes(), "");
+    EXPECT_EQ(writtenLines(), (std::vector<std::string>{"next", "and the next", "after"}));
+    terminal.reset();
+    ::close(line[0]);
+    ::close(line[1]);
 }
 
 // With time stamps each line starts with its own moment by the run's
