@@ -1,6 +1,8 @@
 // The console block of RUNDOS over the console component.
 #include "runner/ConsoleBlock.h"
 
+#include <algorithm>
+
 #include "console/GUI2Console.h"
 #include "platform/Clock.h"
 #include "platform/Environment.h"
@@ -17,7 +19,7 @@ TConsoleBlock::TConsoleBlock(TLog log, std::function<void()> released, platform:
       progress_(std::move(progress)),
       progressTimer_(std::make_unique<platform::TTimer>()),
       console_(std::make_unique<TGUI2Console>()) {
-    progressTimer_->setInterval(std::uint32_t(kProgressEvery.count()));
+    progressTimer_->setInterval(std::uint32_t(kConsoleProgressEvery.count()));
     QObject::connect(progressTimer_.get(), &platform::TTimer::OnTimer, progressTimer_.get(),
                      [this] { showProgress(); });
     console_->setObjectName("Console1");
@@ -47,9 +49,11 @@ void TConsoleBlock::start(const std::string& command) {
     // the wait may end it.
     console_->handlers().OnDone = [this, block](TGUI2Console&) { done(block); };
     waitingBlock_ = block;
-    lines_ = 0;
+    lines_ = linesShown_ = 0;
     started_ = clock_.monotonic();
-    progressTimer_->setEnabled(true);
+    progressTimer_->setInterval(std::uint32_t(kConsoleProgressEvery.count()));
+    // Nobody to show it to, no timer to wake the program for it.
+    progressTimer_->setEnabled(progress_ && (!progressWanted_ || progressWanted_()));
     console_->Start();
 }
 
@@ -67,11 +71,18 @@ void TConsoleBlock::waitForEnd() {
 }
 
 void TConsoleBlock::showProgress() {
+    const std::chrono::milliseconds elapsed = clock_.monotonic() - started_;
+    const std::chrono::milliseconds intoStep = elapsed % kConsoleTimeStep;
     TWorkProgress progress;
     progress.kind = TWorkProgress::TKind::Console;
-    progress.elapsed = clock_.monotonic() - started_;
+    progress.elapsed = elapsed - intoStep;
     progress.lines = lines_;
     if (progress_) progress_(progress);
+    const bool linesCame = lines_ != linesShown_;
+    linesShown_ = lines_;
+    const std::chrono::milliseconds next =
+        linesCame ? kConsoleProgressEvery : kConsoleTimeStep - intoStep;
+    progressTimer_->setInterval(std::uint32_t(std::max<std::int64_t>(next.count(), 1)));
 }
 
 void TConsoleBlock::done(unsigned block) {

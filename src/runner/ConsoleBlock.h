@@ -29,7 +29,8 @@ public:
     // `log` takes the block's lines, the program's with their mark apart; `released` is called when
     // the block that holds the wait ends by itself. A program is found in `files` and gets
     // `environment`'s variables as they are at its start. While a program runs, `progress` hears
-    // ten times a second how long it has run by `clock` and how many lines it has written, and
+    // how long it has run by `clock`, in steps of ten seconds, and how many lines it has written
+    // (a second after they came), and
     // once more, with nothing to show, at its end.
     TConsoleBlock(TLog log, std::function<void()> released, platform::TFileLayer& files,
                   const platform::TEnvironment& environment, const platform::TClock& clock,
@@ -37,6 +38,9 @@ public:
     ~TConsoleBlock();
     TConsoleBlock(const TConsoleBlock&) = delete;
     TConsoleBlock& operator=(const TConsoleBlock&) = delete;
+
+    // Asked at each start whether anyone shows the progress at all.
+    void showProgressOnlyWhen(std::function<bool()> wanted) { progressWanted_ = std::move(wanted); }
 
     // Opens a block for `command` and starts it; the block holds the wait.
     void start(const std::string& command);
@@ -63,9 +67,11 @@ private:
     unsigned waitingBlock_ = 0;  // the block whose end ends the wait; 0 for none
     const platform::TClock& clock_;
     TShowProgress progress_;
+    std::function<bool()> progressWanted_;
     std::unique_ptr<platform::TTimer> progressTimer_;  // runs while a program does
     std::chrono::milliseconds started_{0};             // by clock_.monotonic()
     std::uint64_t lines_ = 0;                          // of the program running now
+    std::uint64_t linesShown_ = 0;                     // at the last show
     // Last, so that it goes first: its worker's last calls reach a whole block.
     std::unique_ptr<TGUI2Console> console_;
 };

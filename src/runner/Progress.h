@@ -43,5 +43,11 @@ int filePercent(const TWorkProgress& progress);
 
 // Whether a shown progress is due again: at most ten times a second.
 inline constexpr std::chrono::milliseconds kProgressEvery{100};
+// A console program's count of lines is shown again a second after lines
+// came; its time runs in steps of ten seconds, shown when a step is reached:
+// a program that writes nothing for minutes wakes the program once a step,
+// not once a second.
+inline constexpr std::chrono::milliseconds kConsoleProgressEvery{1000};
+inline constexpr std::chrono::milliseconds kConsoleTimeStep{10000};
 // A file whose copy takes longer gets a bar of its own.
 inline constexpr std::chrono::milliseconds kFileBarAfter{1000};

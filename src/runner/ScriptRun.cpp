@@ -3,6 +3,7 @@
 #include "runner/ScriptRun.h"
 
 #include <QCoreApplication>
+#include <QMetaMethod>
 #include <QMetaObject>
 #include <utility>
 
@@ -31,6 +32,9 @@ TScriptRun::TScriptRun(platform::TCommandLine commandLine, TRunnerServices servi
           },
           services.files, services.environment, services.clock,
           [this](const TWorkProgress& progress) { showProgress(progress); })) {
+    consoleBlock_->showProgressOnlyWhen([this] {
+        return isSignalConnected(QMetaMethod::fromSignal(&TScriptRun::progressChanged));
+    });
     const TFormDesign& d = TFormDesign::instance();
     pumpTimer_->setObjectName("Timer1");
     pumpTimer_->setInterval(std::uint32_t(d.integer("Timer1", "interval")));

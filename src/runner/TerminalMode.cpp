@@ -41,7 +41,8 @@ TTerminalMode::TTerminalMode(TScriptRun& run, platform::TStdinLines& input,
     connect(&run_, &TScriptRun::offerChanged, this, &TTerminalMode::offerClick);
     connect(&run_, &TScriptRun::runStarted, this, &TTerminalMode::forgetClick);
     connect(&run_, &TScriptRun::halted, this, &TTerminalMode::runHalted);
-    connect(&run_, &TScriptRun::progressChanged, this, &TTerminalMode::showProgress);
+    // Without a progress line the run has nobody to tell, and no timer runs for it.
+    if (progress_) connect(&run_, &TScriptRun::progressChanged, this, &TTerminalMode::showProgress);
 }
 
 void TTerminalMode::showProgress(const TWorkProgress& progress) {

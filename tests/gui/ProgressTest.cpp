@@ -85,10 +85,11 @@ TEST_F(Progress, AConsoleProgramShowsItsTimeAndLines) {
     runFiles = &diskLayer;
     env.set("PATH", qEnvironmentVariable("PATH").toStdString());
     makeForm({"/jobs/daily.pmb"});
+    // The time runs in steps of ten seconds, each shown when it is reached.
     auto waitUntil = [&](auto done) {
         QElapsedTimer waited;
         waited.start();
-        while (!done() && waited.elapsed() < 10000)
+        while (!done() && waited.elapsed() < 25000)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         return done();
     };
@@ -99,7 +100,7 @@ TEST_F(Progress, AConsoleProgramShowsItsTimeAndLines) {
     ASSERT_TRUE(waitUntil([&] { return logged("<: two"); }));
     clock.set(clock.now() + std::chrono::seconds(75));
     EXPECT_TRUE(waitUntil([&] {
-        return panelText() == "Running for 1 min 15 s, 2 lines captured";
+        return panelText() == "Running for 1 min 10 s, 2 lines captured";
     })) << panelText();
     scriptRun->clickAction();  // "Stop"
     ASSERT_TRUE(waitUntil([&] { return logged("DOS Console :>"); }));
