@@ -17,6 +17,7 @@ class QShortcut;
 class QToolButton;
 class TColorMemo;
 class TFindBar;
+class THiddenRunNotice;
 class TInputHold;
 class TScriptRun;
 
@@ -48,6 +49,7 @@ public:
     QAction* findAction() const { return findAction_; }
     QAction* saveLogAction() const { return saveLogAction_; }
 
+    const THiddenRunNotice& hiddenRunNotice() const { return *notice_; }
     // Ctrl+S: the whole log to a file the user picks, with LF line ends.
     void saveLog();
 
@@ -67,6 +69,7 @@ private:
     void showIcon(int imageIndex);
     void associateScripts();
     void holdInput(bool held);
+    void showNoticedLine();
 
     TScriptRun& run_;
     TColorMemo* logView_;
@@ -86,4 +89,5 @@ private:
     QAction* findAction_;
     QAction* saveLogAction_;
     std::unique_ptr<TInputHold> inputHold_;  // while a long command runs
+    std::unique_ptr<THiddenRunNotice> notice_;
 };
