@@ -49,6 +49,7 @@ public:
     QAction* findAction() const { return findAction_; }
     QAction* saveLogAction() const { return saveLogAction_; }
 
+    // What tells the desktop of a run that fails unwatched.
     const THiddenRunNotice& hiddenRunNotice() const { return *notice_; }
     // Ctrl+S: the whole log to a file the user picks, with LF line ends.
     void saveLog();
