@@ -54,17 +54,19 @@ void TDesktopNotice::send(const QString& summary, const QString& body,
         listening_ = bus.connect(QString(), kPath, kInterface, "ActionInvoked", this,
                                  SLOT(actionInvoked(uint, QString)));
     await(new QDBusPendingCallWatcher(bus.asyncCall(call("GetCapabilities"), kTimeoutMs)),
-          &TDesktopNotice::capabilitiesAnswered);
+          TStep::Capabilities);
 }
 
-void TDesktopNotice::await(QDBusPendingCallWatcher* watcher,
-                           void (TDesktopNotice::*answered)(QDBusPendingCallWatcher&)) {
+void TDesktopNotice::await(QDBusPendingCallWatcher* watcher, TStep step) {
     pending_.reset(watcher);
-    answered_ = answered;
+    step_ = step;
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, watcher] {
         if (pending_.get() != watcher) return;
-        const std::unique_ptr<QDBusPendingCallWatcher> done = std::move(pending_);
-        (this->*answered_)(*done);
+        // Gone once its signal is over, not inside it, and with this object
+        // at the latest.
+        watcher->setParent(this);
+        watcher->deleteLater();
+        answered(*pending_.release());
     });
 }
 
@@ -72,8 +74,15 @@ void TDesktopNotice::finishPending() {
     while (pending_) {
         const std::unique_ptr<QDBusPendingCallWatcher> done = std::move(pending_);
         done->waitForFinished();
-        (this->*answered_)(*done);
+        answered(*done);
     }
+}
+
+void TDesktopNotice::answered(QDBusPendingCallWatcher& answer) {
+    if (step_ == TStep::Capabilities)
+        capabilitiesAnswered(answer);
+    else
+        notifyAnswered(answer);
 }
 
 void TDesktopNotice::capabilitiesAnswered(QDBusPendingCallWatcher& answer) {
@@ -93,7 +102,7 @@ void TDesktopNotice::capabilitiesAnswered(QDBusPendingCallWatcher& answer) {
                           {"urgency", QVariant::fromValue(uchar(2))}}
            << -1;
     await(new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(notify, kTimeoutMs)),
-          &TDesktopNotice::notifyAnswered);
+          TStep::Notify);
 }
 
 void TDesktopNotice::notifyAnswered(QDBusPendingCallWatcher& answer) {

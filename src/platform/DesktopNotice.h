@@ -37,10 +37,11 @@ private slots:
 private:
     // The steps of one notice: the server's capabilities (whether the body
     // is read as markup), then the notice itself.
+    enum class TStep { Capabilities, Notify };
+    void await(QDBusPendingCallWatcher* call, TStep step);
+    void answered(QDBusPendingCallWatcher& call);
     void capabilitiesAnswered(QDBusPendingCallWatcher& call);
     void notifyAnswered(QDBusPendingCallWatcher& call);
-    void await(QDBusPendingCallWatcher* call,
-               void (TDesktopNotice::*answered)(QDBusPendingCallWatcher&));
     // Waits out the step under way, and the step it leads to.
     void finishPending();
 
@@ -48,7 +49,7 @@ private:
     QString body_;
     std::function<void()> unheard_;
     std::unique_ptr<QDBusPendingCallWatcher> pending_;
-    void (TDesktopNotice::*answered_)(QDBusPendingCallWatcher&) = nullptr;
+    TStep step_ = TStep::Capabilities;
     uint shown_ = 0;  // the server's id of the notice on screen; 0 before one
     bool listening_ = false;
 };
