@@ -1,6 +1,7 @@
 // Tray icon over QSystemTrayIcon.
 #include "platform/TrayIcon.h"
 
+#include "platform/DesktopNotice.h"
 #include "platform/TrayWatch.h"
 
 #include <QApplication>
@@ -48,8 +49,9 @@ bool statusNotifierHostOnBus() {
 }  // namespace
 
 TTrayIcon::TTrayIcon(QWidget* mainWindow, QObject* parent)
-    : QObject(parent), mainWindow_(mainWindow) {
+    : QObject(parent), mainWindow_(mainWindow), notice_(new TDesktopNotice(this)) {
     mainWindow_->installEventFilter(this);
+    connect(notice_, &TDesktopNotice::clicked, this, &TTrayIcon::messageClicked);
     if (statusNotifierHostOnBus()) {
         clickIsDoubleClick_ = true;
         hostOnBus_ = true;
@@ -86,6 +88,7 @@ void TTrayIcon::makeIcon() {
     icon_->setContextMenu(menu_);
     icon_->setIcon(currentIcon());
     connect(icon_.get(), &QSystemTrayIcon::activated, this, &TTrayIcon::activate);
+    connect(icon_.get(), &QSystemTrayIcon::messageClicked, this, &TTrayIcon::messageClicked);
     icon_->setVisible(visible_);
 }
 
@@ -153,6 +156,12 @@ void TTrayIcon::activate(QSystemTrayIcon::ActivationReason reason) {
         mainWindow_->raise();
         mainWindow_->activateWindow();
     }
+}
+
+void TTrayIcon::showMessage(const QString& title, const QString& text) {
+    notice_->send(title, text, [this, title, text] {
+        if (icon_ && icon_->isVisible()) icon_->showMessage(title, text, QSystemTrayIcon::Critical);
+    });
 }
 
 bool TTrayIcon::eventFilter(QObject* watched, QEvent* event) {

@@ -18,6 +18,7 @@ class QWidget;
 
 namespace platform {
 
+class TDesktopNotice;
 class TTrayWatch;
 
 using TImageList = std::vector<QIcon>;
@@ -53,11 +54,19 @@ public:
     // A host that sends one activation for a click and never a double click
     // gets the double click's effect from that activation.
     void activate(QSystemTrayIcon::ActivationReason reason);
+    // A notification on the desktop: through its notification server, or
+    // where none takes it, as a message from the icon (a balloon beside an
+    // XEmbed tray).
+    void showMessage(const QString& title, const QString& text);
     // Whether the host sends one activation per click and no double click,
     // as a StatusNotifier host on the session bus does (an XEmbed tray sends
     // both). Found once, when Qt picks its kind of tray; tests set it.
     bool clickIsDoubleClick() const { return clickIsDoubleClick_; }
     void setClickIsDoubleClick(bool on) { clickIsDoubleClick_ = on; }
+
+signals:
+    // The user clicked the last message, where the desktop lets them.
+    void messageClicked();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -82,6 +91,7 @@ private:
     // calls the host, which may be waiting for us at that moment.
     QDBusServiceWatcher* hostWatch_ = nullptr;  // a child
     bool hostOnBus_ = false;
+    TDesktopNotice* notice_;  // a child
 };
 
 }  // namespace platform

@@ -28,6 +28,7 @@
 #include "platform/Screen.h"
 #include "runner/DesignedFont.h"
 #include "runner/FormDesign.h"
+#include "runner/HiddenRunNotice.h"
 #include "runner/InputHold.h"
 #include "runner/Progress.h"
 #include "runner/ScriptRun.h"
@@ -69,6 +70,13 @@ TForm1::TForm1(TScriptRun& run, QWidget* parent) : QWidget(parent), run_(run) {
         else
             self->logView_->appendLine(line.whole());
     });
+    notice_ = std::make_unique<THiddenRunNotice>(
+        run_, THiddenRunNotice::TWindow{[this] { return !isVisible() || isMinimized(); },
+                                        [this] { return logView_->lineCount() - 1; },
+                                        [this](const QString& title, const QString& text) {
+                                            trayIcon_->showMessage(title, text);
+                                        }});
+    connect(trayIcon_, &platform::TTrayIcon::messageClicked, this, &TForm1::showNoticedLine);
     connect(&run_, &TScriptRun::offerChanged, this, &TForm1::showOffer);
     connect(&run_, &TScriptRun::iconChanged, this, &TForm1::showIcon);
     connect(&run_, &TScriptRun::repeatWaitStarted, trayIcon_,
@@ -317,6 +325,15 @@ void TForm1::holdInput(bool held) {
         inputHold_ = std::make_unique<TInputHold>(*this);
     else
         inputHold_.reset();
+}
+
+void TForm1::showNoticedLine() {
+    trayIcon_->ShowApplication();
+    const std::int64_t line = notice_->noticedLine();
+    if (line < 0 || line >= logView_->lineCount()) return;
+    const std::int64_t start = logView_->lineIndex(line);
+    logView_->setSelection(start, start + logView_->lineLength(start));
+    logView_->scrollToCaret();
 }
 
 void TForm1::showEvent(QShowEvent* event) {

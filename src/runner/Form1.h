@@ -18,6 +18,7 @@ class QShortcut;
 class QToolButton;
 class TColorMemo;
 class TFindBar;
+class THiddenRunNotice;
 class TInputHold;
 class TScriptRun;
 struct TWorkProgress;
@@ -54,6 +55,8 @@ public:
     QLabel* progressText() const { return progressText_; }
     QProgressBar* fileBar() const { return fileBar_; }
 
+    // What tells the desktop of a run that fails unwatched.
+    const THiddenRunNotice& hiddenRunNotice() const { return *notice_; }
     // Ctrl+S: the whole log to a file the user picks, with LF line ends.
     void saveLog();
 
@@ -75,6 +78,7 @@ private:
     void showIcon(int imageIndex);
     void associateScripts();
     void holdInput(bool held);
+    void showNoticedLine();
 
     TScriptRun& run_;
     TColorMemo* logView_;
@@ -96,4 +100,5 @@ private:
     QLabel* progressText_;
     QProgressBar* fileBar_;
     std::unique_ptr<TInputHold> inputHold_;  // while a long command runs
+    std::unique_ptr<THiddenRunNotice> notice_;
 };

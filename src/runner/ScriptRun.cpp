@@ -43,7 +43,10 @@ TScriptRun::TScriptRun(platform::TCommandLine commandLine, TRunnerServices servi
 
     repeatTimer_->setObjectName("Timer2");
     repeatTimer_->setEnabled(d.flag("Timer2", "enabled"));
-    connect(repeatTimer_.get(), &platform::TTimer::OnTimer, this, &TScriptRun::runNow);
+    connect(repeatTimer_.get(), &platform::TTimer::OnTimer, this, [this] {
+        emit repeatDue();
+        runNow();
+    });
 
     iconIndex_ = d.integer("Tray1", "imageIndex");
     state_.StartPending = true;

@@ -118,6 +118,9 @@ signals:
     void iconChanged(int imageIndex);
     // The script ended with a repeat pending: the run waits out of sight.
     void repeatWaitStarted();
+    // The repeat time has passed: a run starts by itself, not at the user's
+    // word, right after this.
+    void repeatDue();
     // "Run now" or the repeat: the run comes back into sight.
     void runNowStarting();
     // The default script is missing: the user may associate scripts with

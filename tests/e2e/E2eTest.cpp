@@ -1951,6 +1951,153 @@ TEST(WindowMode, AStatusNotifierHostsClickAndRunNowBringTheWindowBack) {
     EXPECT_FALSE(program.readAllStandardError().contains("internal error"));
 }
 
+const QString kNotifyServer = QStringLiteral(PIMBREL_NOTIFY_SERVER);
+
+// The desktop's notification server on the display's session bus, which
+// tells of every notice it is sent and clicks one on request.
+class NotifyServer {
+public:
+    explicit NotifyServer(const VirtualDisplay& x) {
+        server_.setProcessEnvironment(x.environment());
+        server_.start(kNotifyServer, QStringList{});
+        ready_ = server_.waitForStarted() && nextLine("ready") == "ready";
+    }
+    ~NotifyServer() {
+        server_.closeWriteChannel();
+        if (!server_.waitForFinished(10000)) {
+            server_.kill();
+            server_.waitForFinished();
+        }
+    }
+    bool ready() const { return ready_; }
+    // The next line the server says that begins with `start`, or empty.
+    QByteArray nextLine(const QByteArray& start) {
+        for (;;) {
+            for (qsizetype end; (end = said_.indexOf('\n')) >= 0;) {
+                const QByteArray line = said_.left(end);
+                said_.remove(0, end + 1);
+                if (line.startsWith(start)) return line;
+            }
+            if (!server_.waitForReadyRead(40000)) return {};
+            said_ += server_.readAllStandardOutput();
+        }
+    }
+    QByteArray ask(const QByteArray& command) {
+        server_.write(command + "\n");
+        server_.waitForBytesWritten(10000);
+        return nextLine("done");
+    }
+
+private:
+    QProcess server_;
+    QByteArray said_;
+    bool ready_ = false;
+};
+
+// A script in a folder of its own beside a program that waits until the
+// file it names is there: the test hides the window meanwhile.
+struct NoticeScript {
+    QTemporaryDir dir;
+    QString path;
+    explicit NoticeScript(const QByteArray& bytes) : path(dir.filePath("nightly.pmb")) {
+        QFile wait(dir.filePath("wait"));
+        if (wait.open(QIODevice::WriteOnly))
+            wait.write("#!/bin/sh\nwhile [ ! -e \"$1\" ]; do sleep 0.05; done\n");
+        wait.close();
+        wait.setPermissions(wait.permissions() | QFileDevice::ExeOwner);
+        QFile f(path);
+        if (f.open(QIODevice::WriteOnly))
+            f.write(QByteArray(bytes).replace(
+                "WAIT", dir.filePath("wait").toUtf8() + ";" + dir.path().toUtf8()));
+    }
+    // Lets the waiting program end.
+    void go(const QString& name) { QFile(dir.filePath(name)).open(QIODevice::WriteOnly); }
+};
+
+// Waits until the run waits in its console program, then minimises the
+// window into the tray.
+bool hideWhileItWaits(const VirtualDisplay& x, const QString& log, int run, QString& window) {
+    return waitFor([&] {
+               window = mainWindowOf(x);
+               return !window.isEmpty() && readAll(log).count("<: DOS Console") == run &&
+                      showsTheLog(x, window) && !trayIconOf(x).isEmpty();
+           }) &&
+           !x.output(kXpoke, {"iconify", window}).contains("failed") && goneIntoTheTray(x, window);
+}
+
+// Minimised into an XEmbed tray, a run that fails tells the desktop's
+// notification server: one notice for the run, with the script's name and
+// its first error line out of sight. An error in the window, the second
+// error and the halt tell nothing: the server's next notice is the next
+// run's. A click on the notice brings the window back.
+TEST(WindowMode, ARunThatFailsInTheTrayTellsTheDesktopOnceAndItsClickShowsTheWindow) {
+    if (!foundAll({"Xvfb", "openbox", "trayer", "dbus-daemon", "xwininfo", "xprop", "import"}) ||
+        kXpoke.isEmpty())
+        GTEST_SKIP() << "needs Xvfb, openbox, trayer, dbus-daemon, xwininfo, xprop, "
+                        "ImageMagick's import and libxcb";
+    VirtualDisplay x({.windowManager = true, .xembedTray = true, .sessionBus = true});
+    ASSERT_TRUE(x.running());
+    NotifyServer server(x);
+    ASSERT_TRUE(server.ready());
+    NoticeScript script(QByteArray("IF;RAN;YES;AGAIN;;\r\nSET;RAN;YES;\r\n") + kRedLine +
+                        "RUNDOS;WAIT/go1;\r\n"
+                        "SAY;ERROR: first out of sight;\r\nSAY;ERROR: second out of sight;\r\n"
+                        "GOTO;NOWHERE;\r\n"
+                        "LABEL;AGAIN;\r\nRUNDOS;WAIT/go2;\r\nSAY;ERROR: the next run;\r\n"
+                        "GOTO;NOWHERE;\r\n");
+    const QString log = script.dir.filePath("nightly.log");
+    QProcess program;
+    program.setProcessEnvironment(x.environment());
+    program.start(kBinary, {"--log", log, script.path});
+    ASSERT_TRUE(program.waitForStarted());
+
+    QString window;
+    ASSERT_TRUE(hideWhileItWaits(x, log, 1, window)) << readAll(log).toStdString();
+    script.go("go1");
+    EXPECT_EQ(server.nextLine("notify "),
+              "notify 1 0 nightly.pmb|ERROR: first out of sight|default,Show");
+    ASSERT_TRUE(waitFor([&] { return readAll(log).contains("Script halt\n"); }));
+
+    ::kill(pid_t(program.processId()), SIGUSR1);  // "Run now": the window comes up
+    ASSERT_TRUE(hideWhileItWaits(x, log, 2, window)) << readAll(log).toStdString();
+    script.go("go2");
+    EXPECT_EQ(server.nextLine("notify "), "notify 1 1 nightly.pmb|ERROR: the next run|default,Show")
+        << "the next notice is the next run's, in place of the first";
+
+    EXPECT_EQ(server.ask("click 1"), "done");
+    EXPECT_TRUE(waitFor([&] { return showsTheLog(x, window); })) << "the click shows the window";
+
+    ::kill(pid_t(program.processId()), SIGTERM);
+    program.waitForFinished(10000);
+    EXPECT_FALSE(program.readAllStandardError().contains("internal error"));
+}
+
+// A COPY that finds no folder ends the program; its notice reaches the
+// desktop before the program has gone.
+TEST(WindowMode, ACopyThatEndsARunInTheTrayTellsTheDesktopFirst) {
+    if (!foundAll({"Xvfb", "openbox", "trayer", "dbus-daemon", "xwininfo", "xprop", "import"}) ||
+        kXpoke.isEmpty())
+        GTEST_SKIP() << "needs Xvfb, openbox, trayer, dbus-daemon, xwininfo, xprop, "
+                        "ImageMagick's import and libxcb";
+    VirtualDisplay x({.windowManager = true, .xembedTray = true, .sessionBus = true});
+    ASSERT_TRUE(x.running());
+    NotifyServer server(x);
+    ASSERT_TRUE(server.ready());
+    NoticeScript script(QByteArray(kRedLine) + "RUNDOS;WAIT/go;\r\nCOPY;NOWHERE;.;*.*;\r\n");
+    const QString log = script.dir.filePath("nightly.log");
+    QProcess program;
+    program.setProcessEnvironment(x.environment());
+    program.start(kBinary, {"--log", log, script.path});
+    ASSERT_TRUE(program.waitForStarted());
+    QString window;
+    ASSERT_TRUE(hideWhileItWaits(x, log, 1, window)) << readAll(log).toStdString();
+    script.go("go");
+    ASSERT_TRUE(program.waitForFinished(20000));
+    EXPECT_EQ(program.exitCode(), 1);
+    EXPECT_EQ(server.nextLine("notify "),
+              "notify 1 0 nightly.pmb|ERROR: Can not find source path NOWHERE|default,Show");
+}
+
 // The welcome script shows teal only on what a console program wrote: a
 // "<:" of its own would open a console block that colours the lines below
 // it teal up to the program's ":>".
