@@ -703,7 +703,9 @@ TEST(ConsoleMode, LogFileGetsTheSameLines) {
 // A long command's progress goes to standard error alone: standard output
 // (and so what a pipe or --log gets) is the same byte for byte with the line
 // and without it.
-const QByteArray kLongCommand = "RUNDOS;sleep;1;\r\nSAY;after;\r\n";
+// Long enough for the first show of a console program's progress, a second
+// after its start, on a slow build.
+const QByteArray kLongCommand = "RUNDOS;sleep;3;\r\nSAY;after;\r\n";
 
 TEST(ConsoleMode, ProgressGoesToStandardErrorAndLeavesStandardOutputAlone) {
     QTemporaryDir dir;
