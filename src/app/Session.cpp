@@ -40,7 +40,7 @@ void logTo(TScriptRun& run, platform::TOutputStream& file, bool timeStamps) {
     auto runStarting = std::make_shared<bool>(false);
     QObject::connect(&run, &TScriptRun::runStarted, &run, [runStarting] { *runStarting = true; });
     run.addLogSink([&run, &file, runStarting](const TLogLine& line) {
-        std::string head = platform::localTimeStamp(line.loggedAt());
+        std::string head = line.stamp();
         if (*runStarting) {
             *runStarting = false;
             file.writeLine(head + " run of " + platform::controlsShown(run.scriptPath()) +

@@ -67,6 +67,11 @@ platform::TInstant TLogLine::loggedAt() const {
     return *loggedAt_;
 }
 
+const std::string& TLogLine::stamp() const {
+    if (stamp_.empty()) stamp_ = platform::localTimeStamp(loggedAt());
+    return stamp_;
+}
+
 void TScriptRun::log(std::string_view text) {
     logMarked({}, text);
 }

@@ -36,10 +36,14 @@ struct TLogLine {
     // that asks: every sink that stamps the line gives it the same moment,
     // and a run whose sinks do not ask never reads the clock.
     platform::TInstant loggedAt() const;
+    // That moment as a local time stamp, formatted once for all the sinks
+    // that stamp the line.
+    const std::string& stamp() const;
 
 private:
     const platform::TClock* clock_;
     mutable std::optional<platform::TInstant> loggedAt_;
+    mutable std::string stamp_;
 };
 
 class TScriptRun : public QObject, public TRunContext {

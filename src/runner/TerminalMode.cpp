@@ -30,7 +30,7 @@ TTerminalMode::TTerminalMode(TScriptRun& run, platform::TStdinLines& input,
         // The stamp joins the mark, both short; the text, which may be
         // huge, is not copied.
         std::string head;
-        if (self->timeStamps_) head = platform::localTimeStamp(line.loggedAt()) + ' ';
+        if (self->timeStamps_) head = line.stamp() + ' ';
         if (!self->painter_)
             self->output_.writeLine(head.append(line.mark), line.text);
         else if (line.mark.empty())
