@@ -1557,6 +1557,19 @@ TEST(WindowMode, TheWindowNamesItsEntrysClassAndHasEveryIconSize) {
             << size << " missing from " << sizes.join(' ').toStdString();
 }
 
+// What `program` has written to its `--log` file once it holds `text`, or
+// after `tries` looks 50 ms apart, or once the program has ended.
+QByteArray logOnceItHolds(QProcess& program, const QString& log, const QByteArray& text,
+                          int tries) {
+    QByteArray logged;
+    for (int i = 0; i < tries && !logged.contains(text); ++i) {
+        if (program.waitForFinished(50)) break;
+        QFile in(log);
+        if (in.open(QIODevice::ReadOnly)) logged = in.readAll();
+    }
+    return logged;
+}
+
 // The window is a program that pimbrel becomes, in the same process: the
 // run's argument 0 is still pimbrel, which names the default script beside
 // it and the quick help's command, the options reach the window, and ps
@@ -1571,12 +1584,7 @@ TEST(WindowMode, TheWindowRunsAsPimbrelInItsProcess) {
     program.start(kBinary, {"--log", log});
     ASSERT_TRUE(program.waitForStarted());
     const QString exe = QFileInfo(kBinary).canonicalFilePath();
-    QByteArray logged;
-    for (int i = 0; i < 200 && !logged.contains("Script halt\n"); ++i) {
-        if (program.waitForFinished(50)) break;
-        QFile in(log);
-        if (in.open(QIODevice::ReadOnly)) logged = in.readAll();
-    }
+    const QByteArray logged = logOnceItHolds(program, log, "Script halt\n", 200);
     const pid_t pid = pid_t(program.processId());
     const QStringList libraries = windowLibraries(pid);
     const QByteArray name = readAll(QString("/proc/%1/comm").arg(pid)).trimmed();
@@ -1643,12 +1651,7 @@ TEST(WindowMode, SigintAfterTheProgramsEndExitsAtOnce) {
     program.setProcessEnvironment(x.environment());
     program.start(kBinary, {"--log", log, script});
     ASSERT_TRUE(program.waitForStarted());
-    QByteArray logged;
-    for (int i = 0; i < 100 && !logged.contains("Repeat after 5 min.\n"); ++i) {
-        QThread::msleep(50);
-        QFile in(log);
-        if (in.open(QIODevice::ReadOnly)) logged = in.readAll();
-    }
+    const QByteArray logged = logOnceItHolds(program, log, "Repeat after 5 min.\n", 100);
     ASSERT_TRUE(logged.contains("DOS Console :>\n")) << logged.toStdString();
     ASSERT_TRUE(logged.contains("Repeat after 5 min.\n")) << logged.toStdString();
     signalProgram(program, SIGINT);
@@ -1683,12 +1686,7 @@ TEST(WindowMode, AScriptWithLinuxLineEndsRunsItsLinesAndStaysUp) {
     program.setProcessEnvironment(x.environment());
     program.start(kBinary, {"--log", log, script});
     ASSERT_TRUE(program.waitForStarted());
-    QByteArray logged;
-    for (int i = 0; i < 200 && !logged.contains("Job canceled\n"); ++i) {
-        if (program.waitForFinished(50)) break;
-        QFile in(log);
-        if (in.open(QIODevice::ReadOnly)) logged = in.readAll();
-    }
+    const QByteArray logged = logOnceItHolds(program, log, "Job canceled\n", 200);
     EXPECT_TRUE(logged.contains("\ntwo\nJob canceled\n")) << logged.toStdString();
     ASSERT_EQ(program.state(), QProcess::Running) << "the window closed; log:\n"
                                                   << logged.toStdString();
