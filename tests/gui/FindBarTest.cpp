@@ -23,6 +23,7 @@
 #include <sstream>
 
 #include "FormFixture.h"
+#include "MemoProbes.h"
 #include "colorlog/ColorMemo.h"
 #include "colorlog/FindBar.h"
 #include "platform/OutputStream.h"
@@ -30,22 +31,6 @@
 #include "runner/FormDesign.h"
 
 namespace {
-
-double offSegment(QColor c, QColor a, QColor b) {
-    const double ax = a.red(), ay = a.green(), az = a.blue();
-    const double dx = b.red() - ax, dy = b.green() - ay, dz = b.blue() - az;
-    const double len = dx * dx + dy * dy + dz * dz;
-    double t =
-        len > 0 ? ((c.red() - ax) * dx + (c.green() - ay) * dy + (c.blue() - az) * dz) / len : 0;
-    t = std::clamp(t, 0.0, 1.0);
-    const double ex = ax + t * dx - c.red(), ey = ay + t * dy - c.green(),
-                 ez = az + t * dz - c.blue();
-    return std::sqrt(ex * ex + ey * ey + ez * ez);
-}
-
-double distance(QColor a, QColor b) {
-    return offSegment(a, b, b);
-}
 
 const QColor kFind = toQColor(TColorMemo::kFindBrush);
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QColor>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QGuiApplication>
@@ -13,7 +14,28 @@
 #include <QScreen>
 #include <QStyleHints>
 #include <QWidget>
+#include <algorithm>
+#include <cmath>
 #include <string>
+
+// Distance of `c` from the segment between `a` and `b` in RGB: a glyph pixel
+// is its colour blended with the cell's background, so it lies on that
+// segment.
+inline double offSegment(QColor c, QColor a, QColor b) {
+    const double ax = a.red(), ay = a.green(), az = a.blue();
+    const double dx = b.red() - ax, dy = b.green() - ay, dz = b.blue() - az;
+    const double len = dx * dx + dy * dy + dz * dz;
+    double t =
+        len > 0 ? ((c.red() - ax) * dx + (c.green() - ay) * dy + (c.blue() - az) * dz) / len : 0;
+    t = std::clamp(t, 0.0, 1.0);
+    const double ex = ax + t * dx - c.red(), ey = ay + t * dy - c.green(),
+                 ez = az + t * dz - c.blue();
+    return std::sqrt(ex * ex + ey * ey + ez * ez);
+}
+
+inline double distance(QColor a, QColor b) {
+    return offSegment(a, b, b);
+}
 
 // Everything a widget was asked to paint, in its own coordinates.
 class TPaintRegions : public QObject {
