@@ -32,23 +32,32 @@ bool openLogFile(const TOptions& options, platform::TOutputStream& errors,
 
 void logTo(TScriptRun& run, platform::TOutputStream& file, bool timeStamps) {
     if (!timeStamps) {
-        run.addLogSink([&file](const TLogLine& line) { file.writeLine(line.mark, line.text); });
+        run.addLogSink(
+            [&file](const TLogLine& line) { file.writePiece(line.mark, line.text, !line.goesOn); },
+            true);
         return;
     }
     // A run's first line is its "Pimbrel start...": the run line goes
     // before it, with that line's moment as the run's start.
     auto runStarting = std::make_shared<bool>(false);
     QObject::connect(&run, &TScriptRun::runStarted, &run, [runStarting] { *runStarting = true; });
-    run.addLogSink([&run, &file, runStarting](const TLogLine& line) {
-        std::string head = line.stamp();
-        if (*runStarting) {
-            *runStarting = false;
-            file.writeLine(head + " run of " + platform::controlsShown(run.scriptPath()) +
-                           " started " + head);
-        }
-        head += ' ';
-        file.writeLine(head.append(line.mark), line.text);
-    });
+    run.addLogSink(
+        [&run, &file, runStarting](const TLogLine& line) {
+            // The line's moment is its first piece's.
+            if (line.continued) {
+                file.writePiece({}, line.text, !line.goesOn);
+                return;
+            }
+            std::string head = line.stamp();
+            if (*runStarting) {
+                *runStarting = false;
+                file.writeLine(head + " run of " + platform::controlsShown(run.scriptPath()) +
+                               " started " + head);
+            }
+            head += ' ';
+            file.writePiece(head.append(line.mark), line.text, !line.goesOn);
+        },
+        true);
 }
 
 void quitWithRun(TScriptRun& run, QCoreApplication& app) {

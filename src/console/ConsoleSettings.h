@@ -57,10 +57,15 @@ using TStatusEvent = std::function<void(TGUI2Console& Sender, const std::string&
 using TError = std::function<void(TGUI2Console& Sender, const std::string& Error)>;
 using TDoneEvent = std::function<void(TGUI2Console& Sender)>;
 
-// The eight handlers, copied with the settings.
+// The handlers, copied with the settings.
 struct TConsoleHandlers {
     TStartEvent OnStart;
     TSendLine OnLine;
+    // Where it is set and no Prompt is looked for, a line that grows past a
+    // megabyte without its end comes in pieces as they are read, and
+    // OnLine then brings the rest of it (maybe empty) at its end: memory
+    // stays flat however long a line a program writes.
+    TSendLine OnLinePart;
     TPromptEvent OnPrompt;
     TTimeOut OnTimeOut;
     TPreTerminateEvent OnPreTerminate;

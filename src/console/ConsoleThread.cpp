@@ -33,6 +33,9 @@ constexpr std::size_t kQueueResume = kQueueLimit / 2;
 // A line begun in earlier reads and at least this long goes over in the
 // cutter's memory, not copied.
 constexpr std::size_t kAdoptBytes = 64 * 1024;
+// A line that has grown to this without its end goes on in pieces, where
+// they are wanted: a line of a hundred megabytes is then never held.
+constexpr std::size_t kPieceBytes = 1024 * 1024;
 // Log lines shorter than this are gathered with their line ends.
 constexpr std::size_t kLogJoinLimit = 64 * 1024;
 // How long the main thread delivers before the event loop gets its turn,
@@ -66,7 +69,12 @@ std::string variable(const std::vector<std::string>& entries, const std::string&
 
 TConsoleThread::TConsoleThread(TGUI2Console& owner, const TConsoleProperties& properties,
                                const TConsoleHandlers& handlers, platform::TFileLayer& files)
-    : owner_(owner), properties_(properties), handlers_(handlers) {
+    : owner_(owner),
+      properties_(properties),
+      handlers_(handlers),
+      // A prompt is looked for at the end of the unfinished line, which
+      // must then stay whole.
+      piecesWanted_(handlers_.OnLine && handlers_.OnLinePart && properties_.Prompt.empty()) {
     // What the run needs of this process is copied now, on the main thread.
     environment_ = properties_.Environment.empty() ? platform::processEnvironment().entries()
                                                    : blockEntries(properties_.Environment);
@@ -131,6 +139,7 @@ void TConsoleThread::TLineBatch::clear() {
     ends.clear();
     whole.release();
     wholeSize = 0;
+    endsInPiece = false;
     next = 0;
 }
 
@@ -206,13 +215,14 @@ bool TConsoleThread::deliver(TLineBatch& batch, TClock::time_point giveBack) {
                 return false;
             }
         }
+        const bool piece = batch.endsInPiece && batch.next + 1 == count;
         const std::string_view line = batch.line(batch.next++);
         if (detached_ || !handlers_.OnLine) continue;
-        if (log_) logLine(line);
+        if (log_) logLine(line, !piece);
         std::string error;
         inCall_ = true;
         try {
-            handlers_.OnLine(owner_, line);
+            (piece ? handlers_.OnLinePart : handlers_.OnLine)(owner_, line);
         } catch (const std::exception& e) {
             error = e.what();
         } catch (...) {
@@ -255,17 +265,17 @@ void TConsoleThread::answer(const std::function<void()>& call) {
     room_.notify_all();
 }
 
-void TConsoleThread::logLine(std::string_view line) {
+void TConsoleThread::logLine(std::string_view line, bool endsLine) {
     if (line.size() < kLogJoinLimit) {
         logBytes_.append(line);
-        logBytes_ += "\r\n";
+        if (endsLine) logBytes_ += "\r\n";
         if (logBytes_.size() >= kLogJoinLimit) flushLog();
         return;
     }
     // A long one is not copied for it.
     flushLog();
     log_->write(line);
-    log_->write("\r\n");
+    if (endsLine) log_->write("\r\n");
 }
 
 void TConsoleThread::flushLog() {
@@ -421,7 +431,7 @@ void TConsoleThread::readLoop() {
     }
     // The program ended by itself: its last line counts even without a line
     // end.
-    if (!terminated_ && !cutter_.tail().empty()) {
+    if (!terminated_ && (!cutter_.tail().empty() || cutter_.lineOpen())) {
         cut("\n");
         sendBatch();
     }
@@ -437,6 +447,7 @@ std::size_t TConsoleThread::readChunk() {
     const long n = process_->read(buffer_.data(), buffer_.size(), error);
     if (n <= 0) return 0;
     cut(std::string_view(buffer_.data(), std::size_t(n)));
+    addPiece();
     sendBatch();
     // The unfinished line stays in the cutter alone: a program that writes
     // megabytes without a line end costs one copy of them, not one per read.
@@ -463,6 +474,16 @@ void TConsoleThread::cut(std::string_view bytes) {
         to.ends.push_back(std::uint32_t(to.bytes.size()));
     }
     promptSeen_ = endsWithPrompt(lines_.back(), properties_.Prompt);
+}
+
+void TConsoleThread::addPiece() {
+    if (!piecesWanted_) return;
+    const std::string_view piece = cutter_.takePiece(kPieceBytes);
+    if (piece.empty()) return;
+    TLineBatch& to = batch();
+    to.bytes.append(piece);
+    to.ends.push_back(std::uint32_t(to.bytes.size()));
+    to.endsInPiece = true;
 }
 
 TConsoleThread::TClock::duration TConsoleThread::timeOutPeriod() const {

@@ -72,7 +72,8 @@ private:
         std::vector<std::uint32_t> ends;  // where each of them ends in `bytes`
         TGrowingBytes whole;              // or one long line, in the cutter's memory taken over
         std::size_t wholeSize = 0;
-        std::size_t next = 0;  // the first line not yet delivered
+        bool endsInPiece = false;  // the last line of `bytes` is a piece of one that goes on
+        std::size_t next = 0;      // the first line not yet delivered
         std::size_t count() const { return wholeSize > 0 ? 1 : ends.size(); }
         std::string_view line(std::size_t i) const;
         std::size_t footprint() const;
@@ -88,6 +89,9 @@ private:
     void readLoop();
     std::size_t readChunk();
     void cut(std::string_view bytes);
+    // Adds the unfinished line's bytes to the batch as a piece, where
+    // pieces are wanted and the line is long enough to go in pieces.
+    void addPiece();
     void idleStep();
     // How long loop A may wait for output: -1 while no handler hears of
     // silence.
@@ -108,14 +112,16 @@ private:
     // `giveBack` has passed (false, lines left).
     bool deliver(TLineBatch& batch, TClock::time_point giveBack);
     void answer(const std::function<void()>& call);  // main thread
-    void logLine(std::string_view line);             // main thread, gathered for one write
-    void flushLog();                                 // main thread
+    // Main thread, gathered for one write; a piece goes without a line end.
+    void logLine(std::string_view line, bool endsLine = true);
+    void flushLog();  // main thread
 
     std::string commandLine() const;
 
     TGUI2Console& owner_;
     const TConsoleProperties properties_;
     const TConsoleHandlers handlers_;
+    const bool piecesWanted_;
     bool detached_ = false;     // main thread only
     bool inCall_ = false;       // main thread only
     bool serving_ = false;      // main thread only

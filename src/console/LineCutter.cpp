@@ -58,6 +58,10 @@ void TLineCutter::cut(std::string_view bytes, std::vector<std::string_view>& lin
         finished_.release();
     else
         finished_.clear();
+    if (!open_ && piece_.capacity() > kKeptBytes)
+        piece_.release();
+    else
+        piece_.clear();
     // The next CR and the next LF are each looked for again only once they
     // are passed, so that every byte is scanned once for each.
     std::size_t cr = next(bytes, '\r', 0), lf = next(bytes, '\n', 0);
@@ -65,7 +69,9 @@ void TLineCutter::cut(std::string_view bytes, std::vector<std::string_view>& lin
     for (std::size_t end = std::min(cr, lf); end != std::string_view::npos;
          end = std::min(cr, lf)) {
         std::string_view line = bytes.substr(start, end - start);
-        if (!tail_.empty()) {
+        if (dropping_) {
+            line = {};
+        } else if (!tail_.empty()) {
             // Only the first line of a chunk can have begun before it.
             tail_.append(line);
             tail_.swap(finished_);
@@ -73,13 +79,28 @@ void TLineCutter::cut(std::string_view bytes, std::vector<std::string_view>& lin
             line = finished_.view();
         }
         line = beforeNul(line);
-        if (!line.empty()) lines.push_back(line);
+        // The end of a line handed over in pieces counts even with nothing
+        // after them: it is what ends the line.
+        if (!line.empty() || open_) lines.push_back(line);
+        open_ = dropping_ = false;
         start = end + 1;
         if (bytes[end] == '\r' && start < bytes.size() && bytes[start] == '\n') ++start;
         if (cr < start) cr = next(bytes, '\r', start);
         if (lf < start) lf = next(bytes, '\n', start);
     }
-    tail_.append(bytes.substr(start));
+    if (!dropping_) tail_.append(bytes.substr(start));
+}
+
+std::string_view TLineCutter::takePiece(std::size_t atLeast) {
+    if (tail_.empty() || (!open_ && tail_.view().size() < atLeast)) return {};
+    const std::string_view piece = beforeNul(tail_.view());
+    dropping_ = piece.size() < tail_.view().size();
+    // The two buffers take turns: the next bytes go where the last piece
+    // was, without new memory for each piece.
+    tail_.swap(piece_);
+    tail_.clear();
+    if (!piece.empty()) open_ = true;
+    return piece;
 }
 
 bool endsWithPrompt(std::string_view text, std::string_view prompt) {

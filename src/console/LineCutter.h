@@ -37,7 +37,8 @@ private:
 // last line end is the unfinished tail, kept for the next chunk. A NUL ends
 // the line it stands in: the rest of that line is dropped, the lines after
 // it are not, so what a program prints never depends on how its output
-// happened to be cut into chunks.
+// happened to be cut into chunks. A line with no end in sight may be handed
+// over in pieces before its end comes, so that it is never held whole.
 class TLineCutter {
 public:
     // Adds a chunk; `lines` gets its complete lines in order, the empty ones
@@ -46,9 +47,22 @@ public:
     // line begun in earlier chunks is copied once. They hold until the next
     // call.
     void cut(std::string_view bytes, std::vector<std::string_view>& lines);
-    // The bytes after the last line end so far.
+    // The bytes after the last line end so far, less the pieces taken.
     std::string_view tail() const { return tail_.view(); }
-    void clearTail() { tail_.clear(); }
+    // Forgets the unfinished line, pieces taken or not: a new output begins.
+    void clearTail() {
+        tail_.clear();
+        open_ = dropping_ = false;
+    }
+    // Hands the tail over as a piece of its line once it holds `atLeast`
+    // bytes, or any bytes once earlier pieces went. The line's end then
+    // completes it with only the bytes after its pieces, and such an end
+    // is delivered even when it brings none, as an empty line. A NUL in a
+    // piece ends the line there, as in a whole line. Empty when there is
+    // nothing to hand over; the piece holds until the next cut.
+    std::string_view takePiece(std::size_t atLeast);
+    // Pieces of the unfinished line were handed over.
+    bool lineOpen() const { return open_; }
     // The memory of the last cut's first line when it had begun in earlier
     // chunks: a line that starts at its start lies in it. Taking it over
     // keeps such a line (megabytes, maybe) valid after the next cut without
@@ -63,6 +77,9 @@ public:
 private:
     TGrowingBytes tail_;
     TGrowingBytes finished_;  // the tail that a line end completed, until the next cut
+    TGrowingBytes piece_;     // the last piece taken, until the next cut
+    bool open_ = false;       // the unfinished line's pieces went out
+    bool dropping_ = false;   // a piece held a NUL: the rest of its line is dropped
 };
 
 // Whether `text` ends with `prompt`, byte for byte; never for an empty prompt.

@@ -118,7 +118,7 @@ void TOutputStream::writeNow(std::string_view bytes) {
     }
 }
 
-void TOutputStream::writeLine(std::string_view head, std::string_view line) {
+void TOutputStream::writePiece(std::string_view head, std::string_view line, bool endsLine) {
     if (broken_) return;
     if (tied_) tied_->flush();
     if (line.size() >= kGatherLimit) {
@@ -129,12 +129,12 @@ void TOutputStream::writeLine(std::string_view head, std::string_view line) {
         writeNow(head);
         for (std::size_t at = 0; at < line.size(); at += kSliceBytes)
             writeNow(line.substr(at, kSliceBytes));
-        writeNow("\n");
+        if (endsLine) writeNow("\n");
         return;
     }
     gathered_.append(head);
     gathered_.append(line);
-    gathered_ += '\n';
+    if (endsLine) gathered_ += '\n';
     const QCoreApplication* app = QCoreApplication::instance();
     // Without an event loop of our thread to be idle in, nothing would
     // send what gathers.

@@ -34,7 +34,10 @@ public:
     void write(std::string_view bytes);
     void writeLine(std::string_view line) { writeLine({}, line); }  // the bytes and "\n"
     // `head` and `line` as one line: a long line is not copied to be joined.
-    void writeLine(std::string_view head, std::string_view line);
+    void writeLine(std::string_view head, std::string_view line) { writePiece(head, line, true); }
+    // A piece of a line that may go on in later pieces: "\n" follows only
+    // when `endsLine`.
+    void writePiece(std::string_view head, std::string_view text, bool endsLine);
     // Sends the gathered lines now.
     void flush();
     // Every write here first flushes `other`: what the user reads on a

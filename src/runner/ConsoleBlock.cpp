@@ -2,6 +2,7 @@
 #include "runner/ConsoleBlock.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "console/GUI2Console.h"
 #include "platform/Clock.h"
@@ -30,8 +31,16 @@ TConsoleBlock::TConsoleBlock(TLog log, std::function<void()> released, platform:
     settings.BufferSize = TBufferSize::bs1k;
     settings.TimeOutDelay = 50;
     console_->handlers().OnLine = [this](TGUI2Console&, std::string_view line) {
+        if (std::exchange(lineInPieces_, false)) {
+            log_("<: ", line, TLinePiece::Last);
+            return;
+        }
         ++lines_;
-        log_("<: ", line);
+        log_("<: ", line, TLinePiece::Whole);
+    };
+    console_->handlers().OnLinePart = [this](TGUI2Console&, std::string_view piece) {
+        if (!std::exchange(lineInPieces_, true)) ++lines_;
+        log_("<: ", piece, TLinePiece::Piece);
     };
 }
 
@@ -43,13 +52,14 @@ void TConsoleBlock::start(const std::string& command) {
     std::string variables;
     for (const std::string& entry : environment_.entries()) variables += entry + '\0';
     console_->properties().Environment = std::move(variables);
-    log_({}, "<: DOS Console");
+    log_({}, "<: DOS Console", TLinePiece::Whole);
     const unsigned block = ++blocks_;
     // Each block's end knows which block it closes: only the one that holds
     // the wait may end it.
     console_->handlers().OnDone = [this, block](TGUI2Console&) { done(block); };
     waitingBlock_ = block;
     lines_ = linesShown_ = 0;
+    lineInPieces_ = false;
     started_ = clock_.monotonic();
     progressTimer_->setInterval(std::uint32_t(kConsoleProgressEvery.count()));
     // Nobody to show it to, no timer to wake the program for it.
@@ -97,5 +107,7 @@ void TConsoleBlock::done(unsigned block) {
         waitingBlock_ = 0;
         released_();
     }
-    log_({}, "DOS Console :>");
+    // A line a stop cut short stays unfinished; the log ends it.
+    lineInPieces_ = false;
+    log_({}, "DOS Console :>", TLinePiece::Whole);
 }

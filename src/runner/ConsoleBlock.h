@@ -22,11 +22,17 @@ class TFileLayer;
 class TTimer;
 }  // namespace platform
 
+// Where a logged text stands in its line: the whole line, a piece that the
+// line goes on after, or the last piece of a line whose pieces came before.
+enum class TLinePiece : std::uint8_t { Whole, Piece, Last };
+
 class TConsoleBlock {
 public:
-    using TLog = std::function<void(std::string_view mark, std::string_view text)>;
+    using TLog =
+        std::function<void(std::string_view mark, std::string_view text, TLinePiece piece)>;
     using TShowProgress = std::function<void(const TWorkProgress&)>;
-    // `log` takes the block's lines, the program's with their mark apart; `released` is called when
+    // `log` takes the block's lines, the program's with their mark apart, a line of megabytes in
+    // pieces as it comes; `released` is called when
     // the block that holds the wait ends by itself. A program is found in `files` and gets
     // `environment`'s variables as they are at its start. While a program runs, `progress` hears
     // how long it has run by `clock`, in steps of ten seconds, and how many lines it has written
@@ -72,6 +78,7 @@ private:
     std::chrono::milliseconds started_{0};             // by clock_.monotonic()
     std::uint64_t lines_ = 0;                          // of the program running now
     std::uint64_t linesShown_ = 0;                     // at the last show
+    bool lineInPieces_ = false;                        // a piece of the program's line went
     // Last, so that it goes first: its worker's last calls reach a whole block.
     std::unique_ptr<TGUI2Console> console_;
 };

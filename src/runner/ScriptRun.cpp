@@ -25,7 +25,9 @@ TScriptRun::TScriptRun(platform::TCommandLine commandLine, TRunnerServices servi
       pumpTimer_(std::make_unique<platform::TTimer>()),
       repeatTimer_(std::make_unique<platform::TTimer>()),
       consoleBlock_(std::make_unique<TConsoleBlock>(
-          [this](std::string_view mark, std::string_view line) { logMarked(mark, line); },
+          [this](std::string_view mark, std::string_view text, TLinePiece piece) {
+              logPiece(mark, text, piece);
+          },
           [this] {
               state_.Waiting = false;
               resumePump();
@@ -76,13 +78,49 @@ void TScriptRun::log(std::string_view text) {
     logMarked({}, text);
 }
 
-void TScriptRun::logMarked(std::string_view mark, std::string_view text) {
-    const TLogLine line(mark, text, services_.clock);
-    for (auto& sink : logSinks_) sink(line);
+void TScriptRun::logPiece(std::string_view mark, std::string_view text, TLinePiece piece) {
+    if (piece == TLinePiece::Last && lineInPieces_) {
+        endPiecedLine(text);
+        return;
+    }
+    // Pieces are never joined to a line logged between them.
+    if (piece == TLinePiece::Whole && lineInPieces_) endPiecedLine({});
+    if (piece != TLinePiece::Piece) {
+        const TLogLine line(mark, text, services_.clock);
+        for (auto& sink : logSinks_) sink.take(line);
+        return;
+    }
+    TLogLine line(lineInPieces_ ? std::string_view() : mark, text, services_.clock);
+    line.continued = lineInPieces_;
+    line.goesOn = true;
+    if (!lineInPieces_) piecedMark_ = mark;
+    lineInPieces_ = true;
+    if (wholeSinks_) piecedText_.append(text);
+    for (auto& sink : logSinks_)
+        if (sink.takesPieces) sink.take(line);
 }
 
-void TScriptRun::addLogSink(std::function<void(const TLogLine&)> sink) {
-    logSinks_.push_back(std::move(sink));
+void TScriptRun::endPiecedLine(std::string_view text) {
+    lineInPieces_ = false;
+    TLogLine last({}, text, services_.clock);
+    last.continued = true;
+    std::optional<TLogLine> whole;
+    if (wholeSinks_) {
+        piecedText_.append(text);
+        whole.emplace(piecedMark_, piecedText_.view(), services_.clock);
+    }
+    for (auto& sink : logSinks_) {
+        if (sink.takesPieces)
+            sink.take(last);
+        else if (whole)
+            sink.take(*whole);
+    }
+    piecedText_.release();
+}
+
+void TScriptRun::addLogSink(std::function<void(const TLogLine&)> sink, bool takesPieces) {
+    logSinks_.push_back({std::move(sink), takesPieces});
+    wholeSinks_ = wholeSinks_ || !takesPieces;
 }
 
 TScriptRun::TActivity TScriptRun::activity() const {

@@ -12,12 +12,12 @@
 #include <string_view>
 #include <vector>
 
+#include "console/LineCutter.h"
 #include "platform/Clock.h"
 #include "platform/CommandLine.h"
+#include "runner/ConsoleBlock.h"
 #include "runner/Progress.h"
 #include "runner/RunContext.h"
-
-class TConsoleBlock;
 
 namespace platform {
 class TTimer;
@@ -31,6 +31,11 @@ struct TLogLine {
         : mark(markPart), text(textPart), clock_(&clock) {}
     std::string_view mark;
     std::string_view text;
+    // A line that comes in pieces reaches a sink that takes pieces as
+    // they come: the first with the mark, the next ones `continued`
+    // (no mark, no moment of their own), each but the last `goesOn`.
+    bool continued = false;
+    bool goesOn = false;
     std::string whole() const;
     // When the line was logged, by the run's clock, read for the first sink
     // that asks: every sink that stamps the line gives it the same moment,
@@ -81,7 +86,10 @@ public:
     void Operation(std::string Line);
 
     // Every logged line is handed to each sink, in the order they were added.
-    void addLogSink(std::function<void(const TLogLine&)> sink);
+    // A line logged in pieces reaches it whole at its end, unless the sink
+    // `takesPieces`: then each piece reaches it as it comes, and the line is
+    // never held for it.
+    void addLogSink(std::function<void(const TLogLine&)> sink, bool takesPieces = false);
 
     TActivity activity() const;
     TClickOffer offer() const { return offer_; }
@@ -99,7 +107,11 @@ public:
     TRunState& state() override { return state_; }
     const TRunState& state() const { return state_; }
     void log(std::string_view text) override;
-    void logMarked(std::string_view mark, std::string_view text);
+    void logMarked(std::string_view mark, std::string_view text) {
+        logPiece(mark, text, TLinePiece::Whole);
+    }
+    // A line that another line logs before its last piece ends there.
+    void logPiece(std::string_view mark, std::string_view text, TLinePiece piece);
     void offerClick(TClickOffer offer) override;
     void haltRun() override;
     void haltOnIoError(int error) override;
@@ -154,7 +166,17 @@ private:
     // The script as named at the start, made absolute then: every run opens
     // this file.
     std::string scriptPath_;
-    std::vector<std::function<void(const TLogLine&)>> logSinks_;
+    struct TLogSink {
+        std::function<void(const TLogLine&)> take;
+        bool takesPieces;
+    };
+    // Ends the line whose pieces are logging with its last piece `text`.
+    void endPiecedLine(std::string_view text);
+    std::vector<TLogSink> logSinks_;
+    bool wholeSinks_ = false;    // a sink takes lines only whole
+    bool lineInPieces_ = false;  // a line's pieces are logging
+    std::string piecedMark_;     // that line's mark
+    TGrowingBytes piecedText_;   // and its text so far, for the sinks that take it whole
     TClickOffer offer_ = TClickOffer::None;
     int iconIndex_ = 0;
     int exitCode_ = 0;

@@ -24,20 +24,27 @@ TTerminalMode::TTerminalMode(TScriptRun& run, platform::TStdinLines& input,
     prompts_.tie(&output_);
     if (progress_) progress_->tie(&output_);
     // The run may outlive the terminal's side of it.
-    run_.addLogSink([self = QPointer<TTerminalMode>(this)](const TLogLine& line) {
-        if (!self) return;
-        self->eraseProgress();
-        // The stamp joins the mark, both short; the text, which may be
-        // huge, is not copied.
-        std::string head;
-        if (self->timeStamps_) head = line.stamp() + ' ';
-        if (!self->painter_)
-            self->output_.writeLine(head.append(line.mark), line.text);
-        else if (line.mark.empty())
-            self->output_.writeLine(head, self->painter_(line.text));
-        else
-            self->output_.writeLine(head, self->painter_(line.whole()));
-    });
+    run_.addLogSink(
+        [self = QPointer<TTerminalMode>(this)](const TLogLine& line) {
+            if (!self) return;
+            self->eraseProgress();
+            if (line.continued) {
+                self->output_.writePiece({}, line.text, !line.goesOn);
+                return;
+            }
+            // The stamp joins the mark, both short; the text, which may be
+            // huge, is not copied.
+            std::string head;
+            if (self->timeStamps_) head = line.stamp() + ' ';
+            if (!self->painter_)
+                self->output_.writePiece(head.append(line.mark), line.text, !line.goesOn);
+            else if (line.mark.empty())
+                self->output_.writeLine(head, self->painter_(line.text));
+            else
+                self->output_.writeLine(head, self->painter_(line.whole()));
+        },
+        // Colours are found in whole lines.
+        !painter_);
     connect(&run_, &TScriptRun::offerChanged, this, &TTerminalMode::offerClick);
     connect(&run_, &TScriptRun::runStarted, this, &TTerminalMode::forgetClick);
     connect(&run_, &TScriptRun::halted, this, &TTerminalMode::runHalted);

@@ -1334,10 +1334,10 @@ long peakGrowthKb(const std::string& script, QByteArray& out) {
     return peak - before;
 }
 
-// A line of tens of megabytes, from a program or in the script itself, is
-// held about once on its way to the terminal: not again to be marked "<: ",
-// nor in a log window nobody sees, nor once more for each time a buffer
-// doubled or a field was cut from it.
+// A line of tens of megabytes in the script itself is held about once on its
+// way to the terminal: not again to be marked, nor in a log window nobody
+// sees, nor once more for each time a buffer doubled or a field was cut
+// from it. A program's line is not held at all.
 TEST(ConsoleMode, AHugeLineIsHeldAboutOnce) {
     if (kSanitized) GTEST_SKIP() << "sanitizers keep freed memory";
     const std::string x(kHugeBytes, 'x');
@@ -1345,20 +1345,21 @@ TEST(ConsoleMode, AHugeLineIsHeldAboutOnce) {
         const char* name;
         std::string script;
         QByteArray logged;
-        long copies;  // in halves of the line
+        long copies;  // in eighths of the line
     } cases[] = {
+        // It goes out in pieces as it comes: nothing holds it whole.
         {"a program's line", "PAUSE;\r\nRUNDOS;cat;line.txt;\r\nSHOW;\r\n",
-         QByteArray::fromStdString("<: " + x + "\nDOS Console :>\n"), 3},
+         QByteArray::fromStdString("<: " + x + "\nDOS Console :>\n"), 1},
         // The script reader's buffer holds the line while it is read.
         {"a script's line", "PAUSE;\r\nSAY;" + x + ";\r\nSHOW;\r\n",
-         QByteArray::fromStdString("\n" + x + "\nJob canceled\n"), 5},
+         QByteArray::fromStdString("\n" + x + "\nJob canceled\n"), 20},
     };
     for (const auto& c : cases) {
         QByteArray out;
         const long grownKb = peakGrowthKb(c.script, out);
         ASSERT_GE(grownKb, 0) << c.name << ": the run did not end as it should";
         EXPECT_TRUE(out.contains(c.logged)) << c.name;
-        EXPECT_LT(grownKb, long(kHugeBytes / 1024) * c.copies / 2)
+        EXPECT_LT(grownKb, long(kHugeBytes / 1024) * c.copies / 8)
             << c.name << ": kilobytes held at the peak beyond what was resident before";
     }
 }

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QThread>
@@ -15,6 +16,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <set>
 #include <sstream>
@@ -115,6 +117,43 @@ TEST(LineCutter, CutsAsTheChunksComeWhateverTheirBorders) {
         }
         EXPECT_EQ(got, c.lines) << c.name;
         EXPECT_EQ(cutter.tail(), c.tail) << c.name;
+    }
+}
+
+// A line with no end in sight goes in pieces once it has grown to the
+// threshold ("P:"), and its end brings the rest ("L:"), even when that is
+// nothing: the end is what closes the line.
+TEST(LineCutter, HandsOverALongLineInPiecesAndItsEndAfterThem) {
+    struct {
+        const char* name;
+        std::vector<std::string> chunks;
+        Events got;
+    } cases[] = {
+        {"pieces, then the rest with the next line",
+         {"abc", "de", "f\ng\n"},
+         {"P:abc", "P:de", "L:f", "L:g"}},
+        {"an end right after a piece", {"abc", "\nx\n"}, {"P:abc", "L:", "L:x"}},
+        {"a line short of the threshold stays whole", {"ab", "c\n"}, {"L:abc"}},
+        {"CR at a chunk's end, its LF in the next",
+         {"abc", "d\r", "\ny\n"},
+         {"P:abc", "L:d", "L:y"}},
+        {"a NUL in a piece drops the rest of its line",
+         {"ab\0c"s, "dd", "e\nf\n"},
+         {"P:ab", "L:", "L:f"}},
+        {"a NUL first leaves the line out", {"\0abc"s, "d\nf\n"}, {"L:f"}},
+    };
+    for (auto& c : cases) {
+        TLineCutter cutter;
+        Events got;
+        for (const std::string& chunk : c.chunks) {
+            std::vector<std::string_view> lines;
+            cutter.cut(chunk, lines);
+            for (std::string_view line : lines) got.push_back("L:" + std::string(line));
+            const std::string_view piece = cutter.takePiece(3);
+            if (!piece.empty()) got.push_back("P:" + std::string(piece));
+        }
+        EXPECT_EQ(got, c.got) << c.name;
+        EXPECT_FALSE(cutter.lineOpen()) << c.name;
     }
 }
 
@@ -279,6 +318,58 @@ TEST_F(Recorded, AHugeLineWithoutALineEndArrivesWholeFromOneCopy) {
     const long grownKb = statusKb("VmHWM") - before;
     EXPECT_LT(grownKb, long(kBytes / 1024) * 3 / 2)
         << "kilobytes held at the peak beyond what was resident before";
+}
+
+// Where pieces are taken, the same line comes as it is read and is never
+// held whole: its bytes and the line after it are all there, in order, and
+// the log file gets the line with one line end.
+TEST_F(Recorded, AHugeLineComesInPiecesWhereTheyAreTakenAndIsNeverHeld) {
+    constexpr std::size_t kBytes = std::size_t(64) << 20;
+    std::size_t pieces = 0, bytes = 0;
+    bool onlyX = true;
+    console->handlers().OnLinePart = [&](TGUI2Console&, std::string_view piece) {
+        ++pieces;
+        bytes += piece.size();
+        onlyX = onlyX && std::all_of(piece.begin(), piece.end(), [](char c) { return c == 'x'; });
+    };
+    const std::string log =
+        QDir::tempPath().toStdString() + "/pimbrel-pieces-" + std::to_string(::getpid()) + ".log";
+    console->properties().LogFile = log;
+    const bool peakKnown = resetPeakMemory();
+    const long before = statusKb("VmRSS");
+    ASSERT_TRUE(run("sh -c \"head -c " + std::to_string(kBytes) +
+                        " /dev/zero | tr '\\0' x; printf 'yy\\nnext\\n'\"",
+                    60000))
+        << "the line did not arrive within a minute";
+    EXPECT_GT(pieces, 1u);
+    EXPECT_EQ(bytes, kBytes);
+    EXPECT_TRUE(onlyX);
+    EXPECT_EQ(lines(), (Events{"yy", "next"})) << "the line's end brings its rest";
+    std::error_code error;
+    EXPECT_EQ(std::filesystem::file_size(log, error), kBytes + 2 + 2 + 4 + 2);
+    std::ifstream file(log, std::ios::binary);
+    file.seekg(std::streamoff(kBytes - 1));
+    std::string end((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(end, "xyy\r\nnext\r\n");
+    std::filesystem::remove(log, error);
+    if (!peakKnown || kSanitized || before < 0) return;
+    const long grownKb = statusKb("VmHWM") - before;
+    EXPECT_LT(grownKb, long(kBytes / 1024) / 8)
+        << "kilobytes held at the peak beyond what was resident before";
+}
+
+// A prompt is looked for at the end of the unfinished line, so where one
+// is set the line stays whole.
+TEST_F(Recorded, ALineStaysWholeWhereAPromptIsLookedFor) {
+    constexpr std::size_t kBytes = std::size_t(3) << 20;
+    std::size_t pieces = 0;
+    console->handlers().OnLinePart = [&](TGUI2Console&, std::string_view) { ++pieces; };
+    console->properties().Prompt = "> ";
+    ASSERT_TRUE(
+        run("sh -c \"head -c " + std::to_string(kBytes) + " /dev/zero | tr '\\0' x\"", 60000));
+    EXPECT_EQ(pieces, 0u);
+    ASSERT_EQ(lines().size(), 1u);
+    EXPECT_EQ(lines()[0].size(), kBytes);
 }
 
 TEST_F(Recorded, StopWhileOutputFloodsEndsTheRun) {

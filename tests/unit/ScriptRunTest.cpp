@@ -227,4 +227,59 @@ TEST_F(ScriptRun, ALoggedLineReadsTheClockOnceForAllItsSinks) {
     EXPECT_EQ(seen, (std::vector<platform::TInstant>{one, one, one, one, two, two, two, two}));
 }
 
+// A line logged in pieces ("+" marks a piece that continues one, "on" one
+// that goes on) reaches a sink that takes pieces as they come,
+// and every other sink whole at its end, in the order the sinks were added.
+// A line logged before the last piece ends the pieced one first: its pieces
+// are never joined to another line.
+TEST_F(ScriptRun, ALineInPiecesReachesEachSinkAsItTakesIt) {
+    struct Case {
+        const char* name;
+        std::function<void(TScriptRun&)> log;
+        Lines pieces, whole;
+    };
+    const Case cases[] = {
+        {"pieces and their last",
+         [](TScriptRun& run) {
+             run.logPiece("<: ", "ab", TLinePiece::Piece);
+             run.logPiece("<: ", "cd", TLinePiece::Piece);
+             run.logPiece("<: ", "e", TLinePiece::Last);
+             run.log("after");
+         },
+         {"[<: |ab|on]", "[+|cd|on]", "[+|e|]", "[|after|]"},
+         {"<: abcde", "after"}},
+        {"a line between them ends the pieced one",
+         [](TScriptRun& run) {
+             run.logPiece("<: ", "ab", TLinePiece::Piece);
+             run.log("DOS Console :>");
+             run.logPiece("<: ", "late", TLinePiece::Last);
+         },
+         {"[<: |ab|on]", "[+||]", "[|DOS Console :>|]", "[<: |late|]"},
+         {"<: ab", "DOS Console :>", "<: late"}},
+    };
+    for (const Case& c : cases) {
+        TScriptRun run(platform::TCommandLine{"/opt/pimbrel/pimbrel", {"/jobs/job.pmb"}},
+                       TRunnerServices{dialogs, env, clock, layer});
+        Lines pieces, whole, order;
+        run.addLogSink([&](const TLogLine& line) {
+            whole.push_back(line.whole());
+            order.push_back("whole");
+        });
+        run.addLogSink(
+            [&](const TLogLine& line) {
+                pieces.push_back("[" + std::string(line.continued ? "+" : "") +
+                                 std::string(line.mark) + "|" + std::string(line.text) + "|" +
+                                 (line.goesOn ? "on" : "") + "]");
+                order.push_back("pieces");
+            },
+            true);
+        c.log(run);
+        EXPECT_EQ(pieces, c.pieces) << c.name;
+        EXPECT_EQ(whole, c.whole) << c.name;
+        ASSERT_GE(order.size(), 2u);
+        EXPECT_EQ(order.back(), "pieces") << c.name << ": the sinks keep their order";
+        EXPECT_EQ(order[order.size() - 2], "whole") << c.name;
+    }
+}
+
 }  // namespace
