@@ -425,8 +425,49 @@ enum class TNewCopy {
     done,
     failed,       // `error` says why; nothing was made
     unsupported,  // no files without a name here: nothing was read
-    again,        // the source was read, but the file cannot take the name: copy it again
+    again,        // the name cannot be had (it may be taken now): copy it as onto an old target
 };
+
+// Whether `fd` is still the file named `to`, so that removing the name
+// takes nothing that another program put there.
+bool stillNamed(int fd, const std::string& to) {
+    struct stat mine {
+    }, named{};
+    return ::fstat(fd, &mine) == 0 &&
+           ::fstatat(AT_FDCWD, to.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+           mine.st_dev == named.st_dev && mine.st_ino == named.st_ino;
+}
+
+// The copy of a small source onto a target that was not there: made under
+// its own name, since a file without a name costs more on ext4 than such a
+// file takes to copy. A kill leaves a part under the name, which never
+// passes for equal: it reaches the source's size only with its last write,
+// and the source's time after that. After a failure the file, ours alone
+// (O_EXCL), is removed.
+TNewCopy copyToNewSmallTarget(const std::string& from, const std::string& to, TFd& source,
+                              struct stat& st, const TCopyProgress& progress, int& error) {
+    TFd file(
+        retry([&] { return ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600); }));
+    if (!file.valid()) {
+        if (errno == EEXIST) return TNewCopy::again;  // nothing was read
+        error = errno;
+        return TNewCopy::failed;
+    }
+    int e = copyAndStamp(from, source, st, file.get(), progress);
+    // A file system that reports a write's failure only at the close has
+    // not written it whole.
+    if (e != 0) {
+        if (stillNamed(file.get(), to)) ::unlink(to.c_str());
+        file.close();
+    } else if ((e = file.close()) != 0) {
+        ::unlink(to.c_str());
+    }
+    if (e != 0) {
+        error = e;
+        return TNewCopy::failed;
+    }
+    return TNewCopy::done;
+}
 
 // The copy onto a target that was not there: into a file without a name,
 // named once it is whole. Nothing is left after a failure or a kill.
@@ -634,7 +675,10 @@ bool TPosixFileSystem::copyFile(const std::string& from, const std::string& to,
         return false;
     }
     if (!there && newTargets_ == TNewTargets::nameless) {
-        switch (copyToNewTarget(from, to, source, st, progress, error)) {
+        const bool small = std::uint64_t(st.st_size) <= kSmallNewFile;
+        if (small && beforeMaking_) beforeMaking_();
+        switch (small ? copyToNewSmallTarget(from, to, source, st, progress, error)
+                      : copyToNewTarget(from, to, source, st, progress, error)) {
             case TNewCopy::done:
                 return true;
             case TNewCopy::failed:
