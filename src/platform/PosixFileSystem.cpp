@@ -554,6 +554,28 @@ bool searchFolder(const std::string& folder, const std::string& mask, bool keepF
     return true;
 }
 
+// Into a temporary file renamed over `to`, so that a failed copy never loses
+// what is there.
+bool replaceTarget(const std::string& from, const std::string& to, TFd& source, struct stat& st,
+                   const TCopyProgress& progress, int& error) {
+    std::unique_ptr<TTempFile> temp = makeTempFile(to, error);
+    if (!temp) return false;
+    if (int e = copyAndStamp(from, source, st, temp->fd(), progress)) {
+        error = e;
+        return false;
+    }
+    if (int e = temp->descriptor().close()) {
+        error = e;
+        return false;
+    }
+    if (retry([&] { return ::rename(temp->path().c_str(), to.c_str()); }) != 0) {
+        error = errno;
+        return false;
+    }
+    temp->keep();
+    return true;
+}
+
 }  // namespace
 
 bool TPosixFileSystem::search(const std::string& folder, const std::string& mask,
@@ -667,7 +689,25 @@ bool TPosixFileSystem::copyFile(const std::string& from, const std::string& to,
     TFd source;
     struct stat st {};
     if (!openSource(from, source, st, error)) return false;
-    // Most targets are new: one lstat finds that nothing is there.
+    const bool small = std::uint64_t(st.st_size) <= kSmallNewFile;
+    if (newTargets_ == TNewTargets::nameless && small) {
+        // No look first: the exclusive create finds a target that is there,
+        // and most targets are new.
+        if (beforeMaking_) beforeMaking_();
+        switch (copyToNewSmallTarget(from, to, source, st, progress, error)) {
+            case TNewCopy::done:
+                return true;
+            case TNewCopy::failed:
+                return false;
+            case TNewCopy::unsupported:
+            case TNewCopy::again:
+                // Nothing was read: copied as onto a target that is there.
+                if (refuseTarget(to, error)) return false;
+                break;
+        }
+        return replaceTarget(from, to, source, st, progress, error);
+    }
+    // One lstat finds that nothing is there, before a whole copy is written.
     struct stat present {};
     const bool there = ::fstatat(AT_FDCWD, to.c_str(), &present, AT_SYMLINK_NOFOLLOW) == 0;
     if (!there && errno != ENOENT) {
@@ -675,10 +715,7 @@ bool TPosixFileSystem::copyFile(const std::string& from, const std::string& to,
         return false;
     }
     if (!there && newTargets_ == TNewTargets::nameless) {
-        const bool small = std::uint64_t(st.st_size) <= kSmallNewFile;
-        if (small && beforeMaking_) beforeMaking_();
-        switch (small ? copyToNewSmallTarget(from, to, source, st, progress, error)
-                      : copyToNewTarget(from, to, source, st, progress, error)) {
+        switch (copyToNewTarget(from, to, source, st, progress, error)) {
             case TNewCopy::done:
                 return true;
             case TNewCopy::failed:
@@ -698,23 +735,7 @@ bool TPosixFileSystem::copyFile(const std::string& from, const std::string& to,
     } else if (there && refuseTarget(to, error)) {
         return false;
     }
-
-    std::unique_ptr<TTempFile> temp = makeTempFile(to, error);
-    if (!temp) return false;
-    if (int e = copyAndStamp(from, source, st, temp->fd(), progress)) {
-        error = e;
-        return false;
-    }
-    if (int e = temp->descriptor().close()) {
-        error = e;
-        return false;
-    }
-    if (retry([&] { return ::rename(temp->path().c_str(), to.c_str()); }) != 0) {
-        error = errno;
-        return false;
-    }
-    temp->keep();
-    return true;
+    return replaceTarget(from, to, source, st, progress, error);
 }
 
 void TPosixFileSystem::removeAbandonedCopies(const std::string& folder) {
