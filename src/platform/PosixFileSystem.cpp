@@ -453,16 +453,15 @@ TNewCopy copyToNewSmallTarget(const std::string& from, const std::string& to, TF
         error = errno;
         return TNewCopy::failed;
     }
-    int e = copyAndStamp(from, source, st, file.get(), progress);
-    // A file system that reports a write's failure only at the close has
-    // not written it whole.
-    if (e != 0) {
+    if (int e = copyAndStamp(from, source, st, file.get(), progress)) {
         if (stillNamed(file.get(), to)) ::unlink(to.c_str());
-        file.close();
-    } else if ((e = file.close()) != 0) {
-        ::unlink(to.c_str());
+        error = e;
+        return TNewCopy::failed;
     }
-    if (e != 0) {
+    // A file system that reports a write's failure only at the close has
+    // left a file under the name that may not be whole.
+    if (int e = file.close()) {
+        ::unlink(to.c_str());
         error = e;
         return TNewCopy::failed;
     }

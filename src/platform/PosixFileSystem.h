@@ -28,16 +28,16 @@ namespace platform {
 // again, and a failed copy removes it. A larger new target is written as a
 // file without a name (O_TMPFILE) in the target's folder and named (linkat)
 // only once it is whole, its time set: a kill in the middle leaves nothing,
-// and the copy costs no rename, which is the dearest call of a small file's
-// copy. Where the file system has no such files, and for a target that is there, the
-// copy goes into a temporary ".pimbrel-XXXXXX" file renamed over the target,
-// so that a failed copy never loses the old file: ext4, XFS and btrfs write
-// a renamed file's bytes before the rename itself reaches the disk when it
-// replaces a file, and a new file lost in a crash comes back with a size of
-// 0, which the copy engine sees as changed and copies again. A crash or a
-// kill in the middle can leave such a temporary file; each copy holds a lock
-// on its own, and removeAbandonedCopies takes those that nobody holds. Holes
-// in a sparse source stay holes in the copy.
+// and the copy costs no rename. Where the file system has no such files,
+// and for a target that is there, the copy goes into a temporary
+// ".pimbrel-XXXXXX" file renamed over the target, so that a failed copy
+// never loses the old file: ext4, XFS and btrfs write a renamed file's
+// bytes before the rename itself reaches the disk when it replaces a file,
+// and a new file lost in a crash comes back with a size of 0, which the
+// copy engine sees as changed and copies again. A crash or a kill in the
+// middle can leave such a temporary file; each copy holds a lock on its
+// own, and removeAbandonedCopies takes those that nobody holds. Holes in a
+// sparse source stay holes in the copy.
 //
 // The read-only checks look before they act, so a file made read-only by
 // another process at that moment can still be written; the system's own
