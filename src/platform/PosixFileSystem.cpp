@@ -425,8 +425,48 @@ enum class TNewCopy {
     done,
     failed,       // `error` says why; nothing was made
     unsupported,  // no files without a name here: nothing was read
-    again,        // the source was read, but the file cannot take the name: copy it again
+    again,        // the name cannot be had (it may be taken now): copy it as onto an old target
 };
+
+// Whether `fd` is still the file named `to`, so that removing the name
+// takes nothing that another program put there.
+bool stillNamed(int fd, const std::string& to) {
+    struct stat mine {
+    }, named{};
+    return ::fstat(fd, &mine) == 0 &&
+           ::fstatat(AT_FDCWD, to.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+           mine.st_dev == named.st_dev && mine.st_ino == named.st_ino;
+}
+
+// The copy of a small source onto a target that was not there: made under
+// its own name, since a file without a name costs more on ext4 than such a
+// file takes to copy. A kill leaves a part under the name, which never
+// passes for equal: it reaches the source's size only with its last write,
+// and the source's time after that. After a failure the file, ours alone
+// (O_EXCL), is removed.
+TNewCopy copyToNewSmallTarget(const std::string& from, const std::string& to, TFd& source,
+                              struct stat& st, const TCopyProgress& progress, int& error) {
+    TFd file(
+        retry([&] { return ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600); }));
+    if (!file.valid()) {
+        if (errno == EEXIST) return TNewCopy::again;  // nothing was read
+        error = errno;
+        return TNewCopy::failed;
+    }
+    if (int e = copyAndStamp(from, source, st, file.get(), progress)) {
+        if (stillNamed(file.get(), to)) ::unlink(to.c_str());
+        error = e;
+        return TNewCopy::failed;
+    }
+    // A file system that reports a write's failure only at the close has
+    // left a file under the name that may not be whole.
+    if (int e = file.close()) {
+        ::unlink(to.c_str());
+        error = e;
+        return TNewCopy::failed;
+    }
+    return TNewCopy::done;
+}
 
 // The copy onto a target that was not there: into a file without a name,
 // named once it is whole. Nothing is left after a failure or a kill.
@@ -510,6 +550,28 @@ bool searchFolder(const std::string& folder, const std::string& mask, bool keepF
         entries.push_back(std::move(found[i]));
     }
     sortSearchOrder(entries);
+    return true;
+}
+
+// Into a temporary file renamed over `to`, so that a failed copy never loses
+// what is there.
+bool replaceTarget(const std::string& from, const std::string& to, TFd& source, struct stat& st,
+                   const TCopyProgress& progress, int& error) {
+    std::unique_ptr<TTempFile> temp = makeTempFile(to, error);
+    if (!temp) return false;
+    if (int e = copyAndStamp(from, source, st, temp->fd(), progress)) {
+        error = e;
+        return false;
+    }
+    if (int e = temp->descriptor().close()) {
+        error = e;
+        return false;
+    }
+    if (retry([&] { return ::rename(temp->path().c_str(), to.c_str()); }) != 0) {
+        error = errno;
+        return false;
+    }
+    temp->keep();
     return true;
 }
 
@@ -626,7 +688,25 @@ bool TPosixFileSystem::copyFile(const std::string& from, const std::string& to,
     TFd source;
     struct stat st {};
     if (!openSource(from, source, st, error)) return false;
-    // Most targets are new: one lstat finds that nothing is there.
+    const bool small = std::uint64_t(st.st_size) <= kSmallNewFile;
+    if (newTargets_ == TNewTargets::nameless && small) {
+        // No look first: the exclusive create finds a target that is there,
+        // and most targets are new.
+        if (beforeMaking_) beforeMaking_();
+        switch (copyToNewSmallTarget(from, to, source, st, progress, error)) {
+            case TNewCopy::done:
+                return true;
+            case TNewCopy::failed:
+                return false;
+            case TNewCopy::unsupported:
+            case TNewCopy::again:
+                // Nothing was read: copied as onto a target that is there.
+                if (refuseTarget(to, error)) return false;
+                break;
+        }
+        return replaceTarget(from, to, source, st, progress, error);
+    }
+    // One lstat finds that nothing is there, before a whole copy is written.
     struct stat present {};
     const bool there = ::fstatat(AT_FDCWD, to.c_str(), &present, AT_SYMLINK_NOFOLLOW) == 0;
     if (!there && errno != ENOENT) {
@@ -654,23 +734,7 @@ bool TPosixFileSystem::copyFile(const std::string& from, const std::string& to,
     } else if (there && refuseTarget(to, error)) {
         return false;
     }
-
-    std::unique_ptr<TTempFile> temp = makeTempFile(to, error);
-    if (!temp) return false;
-    if (int e = copyAndStamp(from, source, st, temp->fd(), progress)) {
-        error = e;
-        return false;
-    }
-    if (int e = temp->descriptor().close()) {
-        error = e;
-        return false;
-    }
-    if (retry([&] { return ::rename(temp->path().c_str(), to.c_str()); }) != 0) {
-        error = errno;
-        return false;
-    }
-    temp->keep();
-    return true;
+    return replaceTarget(from, to, source, st, progress, error);
 }
 
 void TPosixFileSystem::removeAbandonedCopies(const std::string& folder) {

@@ -570,6 +570,8 @@ TYPED_TEST(FileSystemContract, CopyReplacesTheTarget) {
 TYPED_TEST(FileSystemContract, FailedCopyLeavesTheOldTargetAndNoTemporaryFile) {
     auto& b = this->backend;
     b.writeFile(this->at("source"), std::string(256 * 1024, 's'));
+    // Past the size whose new target is made under its own name.
+    b.writeFile(this->at("large"), std::string(2 * platform::TPosixFileSystem::kSmallNewFile, 'l'));
     b.writeFile(this->at("target"), "old");
     b.writeFile(this->at("locked"), "locked");
     b.setReadOnly(this->at("locked"), true);
@@ -591,6 +593,7 @@ TYPED_TEST(FileSystemContract, FailedCopyLeavesTheOldTargetAndNoTemporaryFile) {
         {"target folder missing", this->at("source"), this->at("missing/target"), ENOENT, false},
         {"cut short", this->at("source"), this->at("target"), EFBIG, true},
         {"cut short, new target", this->at("source"), this->at("new"), EFBIG, true},
+        {"cut short, large new target", this->at("large"), this->at("new"), EFBIG, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -616,6 +619,7 @@ TYPED_TEST(FileSystemContract, ASourceChangedWhileItIsCopiedIsCopiedAgainOrNotAt
         const char* what;
         int changes;  // how many attempts see the source change under them
         std::function<void(int)> change;
+        bool targetThere = true;
     } cases[] = {
         {"same size, new bytes", 1, sameSize},
         {"grown", 2,
@@ -626,12 +630,17 @@ TYPED_TEST(FileSystemContract, ASourceChangedWhileItIsCopiedIsCopiedAgainOrNotAt
              b.setTime(source, k2021_03_04_050607, 0);
          }},
         {"changes every time", platform::kCopyAttempts, sameSize},
+        {"same size, new bytes, new target", 1, sameSize, false},
+        {"changes every time, new target", platform::kCopyAttempts, sameSize, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         b.writeFile(source, "new bytes");
         b.setTime(source, k2021_03_04_050607, 0);
-        b.writeFile(target, "old");
+        if (c.targetThere)
+            b.writeFile(target, "old");
+        else
+            this->deleteFile(target);
         b.waitUntilAChangeWouldShow(source);
         int changed = 0;
         const platform::TCopyProgress progress = [&](std::uint64_t) {
@@ -643,13 +652,16 @@ TYPED_TEST(FileSystemContract, ASourceChangedWhileItIsCopiedIsCopiedAgainOrNotAt
         if (c.changes >= platform::kCopyAttempts) {
             EXPECT_FALSE(copied);
             EXPECT_EQ(error, EAGAIN);
-            EXPECT_EQ(b.contents(target), "old");
+            EXPECT_EQ(b.contents(target),
+                      c.targetThere ? std::optional<std::string>("old") : std::nullopt);
         } else {
             EXPECT_TRUE(copied) << std::strerror(error);
             EXPECT_EQ(b.contents(target), b.contents(source));
             EXPECT_EQ(this->info(target).time, this->info(source).time);
         }
-        EXPECT_EQ(this->names(b.root()), (Names{".", "..", "source", "target"}));
+        const bool targetStays = c.targetThere || copied;
+        EXPECT_EQ(this->names(b.root()), targetStays ? (Names{".", "..", "source", "target"})
+                                                     : (Names{".", "..", "source"}));
     }
 }
 
@@ -733,15 +745,32 @@ TEST_F(PosixFileSystem, LinksCountAsWhatTheyLeadTo) {
     EXPECT_EQ(deleteFile(at("dangling")), 0);
 }
 
+// For a new target made under its name, one made without a name, and an
+// old one replaced.
 TEST_F(PosixFileSystem, CopyKeepsTheTimeToTheNanosecondAndThePermissionBits) {
-    backend.writeFile(at("source"), "x");
-    ASSERT_EQ(::chmod(at("source").c_str(), 04751), 0);
-    backend.setTime(at("source"), k2021_03_04_050607, 123'456'789);
-    ASSERT_EQ(copyFile(at("source"), at("copy")), 0);
-    struct stat copy = rawStat(at("copy"));
-    EXPECT_EQ(copy.st_mtim.tv_sec, k2021_03_04_050607);
-    EXPECT_EQ(copy.st_mtim.tv_nsec, 123'456'789);
-    EXPECT_EQ(copy.st_mode & 07777, 0751u);  // set-user-ID is not carried over
+    struct {
+        const char* what;
+        std::size_t size;
+        bool targetThere;
+    } cases[] = {
+        {"small new target", 1, false},
+        {"large new target", platform::TPosixFileSystem::kSmallNewFile + 1, false},
+        {"target there", 1, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(at("copy"));
+        if (c.targetThere) backend.writeFile(at("copy"), "old");
+        backend.writeFile(at("source"), std::string(c.size, 'x'));
+        ASSERT_EQ(::chmod(at("source").c_str(), 04751), 0);
+        backend.setTime(at("source"), k2021_03_04_050607, 123'456'789);
+        ASSERT_EQ(copyFile(at("source"), at("copy")), 0);
+        struct stat copy = rawStat(at("copy"));
+        EXPECT_EQ(copy.st_size, off_t(c.size));
+        EXPECT_EQ(copy.st_mtim.tv_sec, k2021_03_04_050607);
+        EXPECT_EQ(copy.st_mtim.tv_nsec, 123'456'789);
+        EXPECT_EQ(copy.st_mode & 07777, 0751u);  // set-user-ID is not carried over
+    }
 }
 
 TEST_F(PosixFileSystem, CopyFallsBackToReadingWhereTheKernelCannotCopy) {
@@ -788,39 +817,64 @@ TEST_F(PosixFileSystem, CopyFromAnotherKindOfFileSystemFallsBackToReading) {
     }
 }
 
-// While a copy is under way, the target's name holds the old file or
-// nothing at all: a new target is written without a name where the file
-// system has such files, and in a temporary file that takes its name
-// otherwise and over an old target.
+// While a copy is under way, the target's name holds the old file, nothing
+// at all, or a part that is not yet equal to the source for the quick
+// check (its size short or its time not the source's) and readable by its
+// owner alone: a small new target is made under its name, a larger one
+// without a name where the file system has such files, and in a temporary
+// file that takes its name otherwise and over an old target.
 TEST_F(PosixFileSystem, WhileACopyIsUnderWayTheTargetsNameHoldsTheOldFileOrNothing) {
     const bool nameless = hasNamelessFiles(rootPath());
     platform::TPosixFileSystem named(platform::TPosixFileSystem::TNewTargets::named);
+    const std::size_t small = 256 * 1024, large = 2 * platform::TPosixFileSystem::kSmallNewFile;
+    enum class TSeen { oldFile, nothing, part };
     struct {
         const char* what;
         platform::TFileSystem& files;
+        std::size_t size;
         bool targetThere;
+        TSeen seen;
         std::size_t temporaries;  // seen while it copies
     } cases[] = {
-        {"new target", fs, false, nameless ? 0u : 1u},
-        {"new target, named way", named, false, 1},
-        {"target there", fs, true, 1},
+        {"small new target", fs, small, false, TSeen::part, 0},
+        {"large new target", fs, large, false, TSeen::nothing, nameless ? 0u : 1u},
+        {"new target, named way", named, small, false, TSeen::nothing, 1},
+        {"target there", fs, small, true, TSeen::oldFile, 1},
     };
-    const std::string bytes(256 * 1024, 's');
-    backend.writeFile(at("source"), bytes);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         deleteFile(at("copy"));
         if (c.targetThere) backend.writeFile(at("copy"), "old");
+        const std::string bytes(c.size, 's');
+        backend.writeFile(at("source"), bytes);
+        backend.setTime(at("source"), k2021_03_04_050607, 0);
         std::optional<std::string> seen = "not looked at";
+        std::optional<struct stat> part;
         Names temporaries;
         const platform::TCopyProgress progress = [&](std::uint64_t) {
             seen = backend.contents(at("copy"));
+            struct stat st {};
+            if (seen && ::stat(at("copy").c_str(), &st) == 0) part = st;
             temporaries = names(rootPath(), ".pimbrel-*");
         };
         int error = 0;
         ASSERT_TRUE(c.files.copyFile(at("source"), at("copy"), progress, error))
             << std::strerror(error);
-        EXPECT_EQ(seen, c.targetThere ? std::optional<std::string>("old") : std::nullopt);
+        switch (c.seen) {
+            case TSeen::oldFile:
+                EXPECT_EQ(seen, "old");
+                break;
+            case TSeen::nothing:
+                EXPECT_EQ(seen, std::nullopt);
+                break;
+            case TSeen::part:
+                ASSERT_TRUE(part.has_value()) << "no file by the target's name while it copies";
+                EXPECT_FALSE(std::uint64_t(part->st_size) == c.size &&
+                             platform::sameTimeStep(part->st_mtim.tv_sec, k2021_03_04_050607))
+                    << "a part passes for equal";
+                EXPECT_EQ(part->st_mode & 0777, 0600u);
+                break;
+        }
         EXPECT_EQ(temporaries.size(), c.temporaries);
         EXPECT_EQ(backend.contents(at("copy")), bytes);
         EXPECT_EQ(names(rootPath()), (Names{".", "..", "copy", "source"}));
@@ -856,12 +910,20 @@ TEST_F(PosixFileSystem, CurrentFolderHasNoLengthLimit) {
     }
 }
 
-// A target that another program makes while the copy is under way is taken
-// as one that was there from the start: replaced by the whole copy, or
-// refused and left as it is.
+// A target that another program makes while the copy is under way, or just
+// before a small one is made under its name, is taken as one that was there
+// from the start: replaced by the whole copy, or refused and left as it is.
 TEST_F(PosixFileSystem, ATargetThatAppearsDuringTheCopyIsTakenAsAnOldOne) {
-    const std::string bytes = "the source's bytes";
-    backend.writeFile(at("source"), bytes);
+    platform::TPosixFileSystem files;
+    struct {
+        const char* what;
+        std::string bytes;
+        bool beforeMaking;  // else while the copy is under way
+    } moments[] = {
+        {"while a large one is copied",
+         std::string(2 * platform::TPosixFileSystem::kSmallNewFile, 'l'), false},
+        {"as a small one is made", "the source's bytes", true},
+    };
     struct {
         const char* what;
         std::function<void()> make;
@@ -876,23 +938,30 @@ TEST_F(PosixFileSystem, ATargetThatAppearsDuringTheCopyIsTakenAsAnOldOne) {
          EACCES},
         {"a folder", [&] { ASSERT_EQ(::mkdir(at("copy").c_str(), 0755), 0); }, EISDIR},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        bool made = false;
-        const platform::TCopyProgress progress = [&](std::uint64_t) {
-            if (!std::exchange(made, true)) c.make();
-        };
-        int error = 0;
-        const bool copied = fs.copyFile(at("source"), at("copy"), progress, error);
-        EXPECT_EQ(result(copied, error), c.error);
-        EXPECT_TRUE(made);
-        if (c.error == EISDIR)
-            EXPECT_EQ(names(at("copy")), (Names{".", ".."}));
-        else
-            EXPECT_EQ(backend.contents(at("copy")), c.error == 0 ? bytes : "theirs");
-        EXPECT_EQ(names(rootPath()), (Names{".", "..", "copy", "source"}));
-        ::chmod(at("copy").c_str(), 0755);
-        std::filesystem::remove(at("copy"));
+    for (const auto& m : moments) {
+        backend.writeFile(at("source"), m.bytes);
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(m.what) + ": " + c.what);
+            bool made = false;
+            auto make = [&] {
+                if (!std::exchange(made, true)) c.make();
+            };
+            files.beforeMakingSmallTarget(m.beforeMaking ? std::function<void()>(make) : nullptr);
+            const platform::TCopyProgress progress = [&](std::uint64_t) {
+                if (!m.beforeMaking) make();
+            };
+            int error = 0;
+            const bool copied = files.copyFile(at("source"), at("copy"), progress, error);
+            EXPECT_EQ(result(copied, error), c.error);
+            EXPECT_TRUE(made);
+            if (c.error == EISDIR)
+                EXPECT_EQ(names(at("copy")), (Names{".", ".."}));
+            else
+                EXPECT_EQ(backend.contents(at("copy")), c.error == 0 ? m.bytes : "theirs");
+            EXPECT_EQ(names(rootPath()), (Names{".", "..", "copy", "source"}));
+            ::chmod(at("copy").c_str(), 0755);
+            std::filesystem::remove(at("copy"));
+        }
     }
 }
 
