@@ -445,24 +445,26 @@ std::size_t TConsoleThread::readChunk() {
 }
 
 void TConsoleThread::cut(std::string_view bytes) {
-    lines_.clear();
-    cutter_.cut(bytes, lines_);
-    if (lines_.empty()) return;
-    const std::string_view completed = cutter_.completed();
-    for (std::string_view line : lines_) {
+    // Kept here until the cut is done: a member written for every line would
+    // share its cache line with what the main thread writes for every line.
+    bool prompt = promptSeen_;
+    cutter_.cut(bytes, [&](std::string_view line) {
+        // Asked before the line's memory may go to the main thread.
+        prompt = endsWithPrompt(line, properties_.Prompt);
+        const std::string_view completed = cutter_.completed();
         if (line.size() >= kAdoptBytes && !completed.empty() && line.data() == completed.data()) {
             sendBatch();
             TLineBatch& whole = batch();
             whole.whole = cutter_.takeCompleted();
             whole.wholeSize = line.size();
             sendBatch();
-            continue;
+            return;
         }
         TLineBatch& to = batch();
         to.bytes.append(line);
         to.ends.push_back(std::uint32_t(to.bytes.size()));
-    }
-    promptSeen_ = endsWithPrompt(lines_.back(), properties_.Prompt);
+    });
+    promptSeen_ = prompt;
 }
 
 TConsoleThread::TClock::duration TConsoleThread::timeOutPeriod() const {

@@ -53,7 +53,7 @@ void TGrowingBytes::release() {
     size_ = capacity_ = 0;
 }
 
-void TLineCutter::cut(std::string_view bytes, std::vector<std::string_view>& lines) {
+void TLineCutter::cutEach(std::string_view bytes, void (*each)(void*, std::string_view), void* to) {
     if (finished_.capacity() > kKeptBytes)
         finished_.release();
     else
@@ -73,7 +73,7 @@ void TLineCutter::cut(std::string_view bytes, std::vector<std::string_view>& lin
             line = finished_.view();
         }
         line = beforeNul(line);
-        if (!line.empty()) lines.push_back(line);
+        if (!line.empty()) each(to, line);
         start = end + 1;
         if (bytes[end] == '\r' && start < bytes.size() && bytes[start] == '\n') ++start;
         if (cr < start) cr = next(bytes, '\r', start);

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <memory>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -45,7 +46,19 @@ public:
     // is copied for a line that lies whole in its chunk, and each byte of a
     // line begun in earlier chunks is copied once. They hold until the next
     // call.
-    void cut(std::string_view bytes, std::vector<std::string_view>& lines);
+    void cut(std::string_view bytes, std::vector<std::string_view>& lines) {
+        cut(bytes, [&lines](std::string_view line) { lines.push_back(line); });
+    }
+    // The same, each line handed to `each` as it is found: a chunk of
+    // thousands of short lines needs no list of them. `each` may take the
+    // completed memory over.
+    template <class Each>
+    void cut(std::string_view bytes, Each&& each) {
+        using F = std::remove_reference_t<Each>;
+        cutEach(
+            bytes, [](void* to, std::string_view line) { (*static_cast<F*>(to))(line); },
+            const_cast<std::remove_const_t<F>*>(&each));
+    }
     // The bytes after the last line end so far.
     std::string_view tail() const { return tail_.view(); }
     void clearTail() { tail_.clear(); }
@@ -61,6 +74,8 @@ public:
     }
 
 private:
+    void cutEach(std::string_view bytes, void (*each)(void*, std::string_view), void* to);
+
     TGrowingBytes tail_;
     TGrowingBytes finished_;  // the tail that a line end completed, until the next cut
 };
