@@ -25,10 +25,12 @@ constexpr int kStepMs = 5;
 constexpr std::size_t kReadBytes = 64 * 1024;
 // Bytes of lines the main thread may be behind by before the worker waits
 // for it, and so the program for the worker: memory stays flat however long
-// the main thread is busy.
-constexpr std::size_t kQueueLimit = 2 * 1024 * 1024;
+// the main thread is busy. A few reads' worth: more only holds more, as a
+// main thread that keeps up never lets the queue grow.
+constexpr std::size_t kQueueLimit = 256 * 1024;
 // A worker that waited for room goes on once the queue is down to this:
-// one wake-up of it per megabyte delivered, not one per batch.
+// one wake-up of it per two reads delivered, not one per batch, and lines
+// enough left to cover the wake-up.
 constexpr std::size_t kQueueResume = kQueueLimit / 2;
 // A line begun in earlier reads and at least this long goes over in the
 // cutter's memory, not copied.
