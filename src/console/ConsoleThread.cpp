@@ -450,11 +450,12 @@ void TConsoleThread::cut(std::string_view bytes) {
     // Kept here until the cut is done: a member written for every line would
     // share its cache line with what the main thread writes for every line.
     bool prompt = promptSeen_;
+    const bool prompts = !properties_.Prompt.empty();
     cutter_.cut(bytes, [&](std::string_view line) {
         // Asked before the line's memory may go to the main thread.
-        prompt = endsWithPrompt(line, properties_.Prompt);
-        const std::string_view completed = cutter_.completed();
-        if (line.size() >= kAdoptBytes && !completed.empty() && line.data() == completed.data()) {
+        if (prompts) prompt = endsWithPrompt(line, properties_.Prompt);
+        if (line.size() >= kAdoptBytes && !cutter_.completed().empty() &&
+            line.data() == cutter_.completed().data()) {
             sendBatch();
             TLineBatch& whole = batch();
             whole.whole = cutter_.takeCompleted();

@@ -12,19 +12,6 @@ namespace {
 // larger one is given back once its line has been delivered.
 constexpr std::size_t kKeptBytes = 64 * 1024;
 
-std::string_view beforeNul(std::string_view line) {
-    if (const void* nul = std::memchr(line.data(), '\0', line.size()))
-        line = line.substr(0, std::size_t(static_cast<const char*>(nul) - line.data()));
-    return line;
-}
-
-// Where `c` stands next at or after `from`; npos when nowhere.
-std::size_t next(std::string_view bytes, char c, std::size_t from) {
-    if (from >= bytes.size()) return std::string_view::npos;
-    const void* at = std::memchr(bytes.data() + from, c, bytes.size() - from);
-    return at ? std::size_t(static_cast<const char*>(at) - bytes.data()) : std::string_view::npos;
-}
-
 }  // namespace
 
 void TGrowingBytes::TFree::operator()(char* bytes) const {
@@ -53,33 +40,18 @@ void TGrowingBytes::release() {
     size_ = capacity_ = 0;
 }
 
-void TLineCutter::cutEach(std::string_view bytes, void (*each)(void*, std::string_view), void* to) {
+void TLineCutter::beginCut() {
     if (finished_.capacity() > kKeptBytes)
         finished_.release();
     else
         finished_.clear();
-    // The next CR and the next LF are each looked for again only once they
-    // are passed, so that every byte is scanned once for each.
-    std::size_t cr = next(bytes, '\r', 0), lf = next(bytes, '\n', 0);
-    std::size_t start = 0;
-    for (std::size_t end = std::min(cr, lf); end != std::string_view::npos;
-         end = std::min(cr, lf)) {
-        std::string_view line = bytes.substr(start, end - start);
-        if (!tail_.empty()) {
-            // Only the first line of a chunk can have begun before it.
-            tail_.append(line);
-            tail_.swap(finished_);
-            tail_.clear();
-            line = finished_.view();
-        }
-        line = beforeNul(line);
-        if (!line.empty()) each(to, line);
-        start = end + 1;
-        if (bytes[end] == '\r' && start < bytes.size() && bytes[start] == '\n') ++start;
-        if (cr < start) cr = next(bytes, '\r', start);
-        if (lf < start) lf = next(bytes, '\n', start);
-    }
-    tail_.append(bytes.substr(start));
+}
+
+std::string_view TLineCutter::complete(std::string_view rest) {
+    tail_.append(rest);
+    tail_.swap(finished_);
+    tail_.clear();
+    return finished_.view();
 }
 
 bool endsWithPrompt(std::string_view text, std::string_view prompt) {

@@ -1,10 +1,11 @@
 // The cutting of a program's output into lines, chunk by chunk.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
+#include <cstring>
 #include <memory>
 #include <string_view>
-#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -54,10 +55,24 @@ public:
     // completed memory over.
     template <class Each>
     void cut(std::string_view bytes, Each&& each) {
-        using F = std::remove_reference_t<Each>;
-        cutEach(
-            bytes, [](void* to, std::string_view line) { (*static_cast<F*>(to))(line); },
-            const_cast<std::remove_const_t<F>*>(&each));
+        beginCut();
+        // The next CR and the next LF are each looked for again only once
+        // they are passed, so that every byte is scanned once for each.
+        std::size_t cr = next(bytes, '\r', 0), lf = next(bytes, '\n', 0);
+        std::size_t start = 0;
+        for (std::size_t end = std::min(cr, lf); end != std::string_view::npos;
+             end = std::min(cr, lf)) {
+            std::string_view line = bytes.substr(start, end - start);
+            // Only the first line of a chunk can have begun before it.
+            if (!tail_.empty()) line = complete(line);
+            line = beforeNul(line);
+            if (!line.empty()) each(line);
+            start = end + 1;
+            if (bytes[end] == '\r' && start < bytes.size() && bytes[start] == '\n') ++start;
+            if (cr < start) cr = next(bytes, '\r', start);
+            if (lf < start) lf = next(bytes, '\n', start);
+        }
+        tail_.append(bytes.substr(start));
     }
     // The bytes after the last line end so far.
     std::string_view tail() const { return tail_.view(); }
@@ -74,7 +89,22 @@ public:
     }
 
 private:
-    void cutEach(std::string_view bytes, void (*each)(void*, std::string_view), void* to);
+    // Gives back a finished line's memory beyond what is kept.
+    void beginCut();
+    // The tail with `rest` added, as the completed memory.
+    std::string_view complete(std::string_view rest);
+    static std::string_view beforeNul(std::string_view line) {
+        if (const void* nul = std::memchr(line.data(), '\0', line.size()))
+            line = line.substr(0, std::size_t(static_cast<const char*>(nul) - line.data()));
+        return line;
+    }
+    // Where `c` stands next at or after `from`; npos when nowhere.
+    static std::size_t next(std::string_view bytes, char c, std::size_t from) {
+        if (from >= bytes.size()) return std::string_view::npos;
+        const void* at = std::memchr(bytes.data() + from, c, bytes.size() - from);
+        return at ? std::size_t(static_cast<const char*>(at) - bytes.data())
+                  : std::string_view::npos;
+    }
 
     TGrowingBytes tail_;
     TGrowingBytes finished_;  // the tail that a line end completed, until the next cut
