@@ -25,10 +25,12 @@ constexpr int kStepMs = 5;
 constexpr std::size_t kReadBytes = 64 * 1024;
 // Bytes of lines the main thread may be behind by before the worker waits
 // for it, and so the program for the worker: memory stays flat however long
-// the main thread is busy.
-constexpr std::size_t kQueueLimit = 2 * 1024 * 1024;
+// the main thread is busy. A few reads' worth: more only holds more, as a
+// main thread that keeps up never lets the queue grow.
+constexpr std::size_t kQueueLimit = 256 * 1024;
 // A worker that waited for room goes on once the queue is down to this:
-// one wake-up of it per megabyte delivered, not one per batch.
+// one wake-up of it per two reads delivered, not one per batch, and lines
+// enough left to cover the wake-up.
 constexpr std::size_t kQueueResume = kQueueLimit / 2;
 // A line begun in earlier reads and at least this long goes over in the
 // cutter's memory, not copied.
@@ -456,24 +458,27 @@ std::size_t TConsoleThread::readChunk() {
 }
 
 void TConsoleThread::cut(std::string_view bytes) {
-    lines_.clear();
-    cutter_.cut(bytes, lines_);
-    if (lines_.empty()) return;
-    const std::string_view completed = cutter_.completed();
-    for (std::string_view line : lines_) {
-        if (line.size() >= kAdoptBytes && !completed.empty() && line.data() == completed.data()) {
+    // Kept here until the cut is done: a member written for every line would
+    // share its cache line with what the main thread writes for every line.
+    bool prompt = promptSeen_;
+    const bool prompts = !properties_.Prompt.empty();
+    cutter_.cut(bytes, [&](std::string_view line) {
+        // Asked before the line's memory may go to the main thread.
+        if (prompts) prompt = endsWithPrompt(line, properties_.Prompt);
+        if (line.size() >= kAdoptBytes && !cutter_.completed().empty() &&
+            line.data() == cutter_.completed().data()) {
             sendBatch();
             TLineBatch& whole = batch();
             whole.whole = cutter_.takeCompleted();
             whole.wholeSize = line.size();
             sendBatch();
-            continue;
+            return;
         }
         TLineBatch& to = batch();
         to.bytes.append(line);
         to.ends.push_back(std::uint32_t(to.bytes.size()));
-    }
-    promptSeen_ = endsWithPrompt(lines_.back(), properties_.Prompt);
+    });
+    promptSeen_ = prompt;
 }
 
 void TConsoleThread::addPiece() {

@@ -133,9 +133,8 @@ private:
     TClock::time_point silentSince_;
     std::vector<char> buffer_;
     TLineCutter cutter_;
-    std::vector<std::string_view> lines_;  // views into the buffer or the cutter
-    std::unique_ptr<TLineBatch> batch_;    // being filled by the worker
-    std::string logBytes_;                 // lines with their line ends, for one write
+    std::unique_ptr<TLineBatch> batch_;  // being filled by the worker
+    std::string logBytes_;               // lines with their line ends, for one write
     std::unique_ptr<platform::TOutputStream> log_;
     std::unique_ptr<platform::TConsoleProcess> process_;
     std::vector<std::string> environment_;  // taken at creation when Environment is empty

@@ -12,19 +12,6 @@ namespace {
 // larger one is given back once its line has been delivered.
 constexpr std::size_t kKeptBytes = 64 * 1024;
 
-std::string_view beforeNul(std::string_view line) {
-    if (const void* nul = std::memchr(line.data(), '\0', line.size()))
-        line = line.substr(0, std::size_t(static_cast<const char*>(nul) - line.data()));
-    return line;
-}
-
-// Where `c` stands next at or after `from`; npos when nowhere.
-std::size_t next(std::string_view bytes, char c, std::size_t from) {
-    if (from >= bytes.size()) return std::string_view::npos;
-    const void* at = std::memchr(bytes.data() + from, c, bytes.size() - from);
-    return at ? std::size_t(static_cast<const char*>(at) - bytes.data()) : std::string_view::npos;
-}
-
 }  // namespace
 
 void TGrowingBytes::TFree::operator()(char* bytes) const {
@@ -53,7 +40,7 @@ void TGrowingBytes::release() {
     size_ = capacity_ = 0;
 }
 
-void TLineCutter::cut(std::string_view bytes, std::vector<std::string_view>& lines) {
+void TLineCutter::beginCut() {
     if (finished_.capacity() > kKeptBytes)
         finished_.release();
     else
@@ -62,33 +49,13 @@ void TLineCutter::cut(std::string_view bytes, std::vector<std::string_view>& lin
         piece_.release();
     else
         piece_.clear();
-    // The next CR and the next LF are each looked for again only once they
-    // are passed, so that every byte is scanned once for each.
-    std::size_t cr = next(bytes, '\r', 0), lf = next(bytes, '\n', 0);
-    std::size_t start = 0;
-    for (std::size_t end = std::min(cr, lf); end != std::string_view::npos;
-         end = std::min(cr, lf)) {
-        std::string_view line = bytes.substr(start, end - start);
-        if (dropping_) {
-            line = {};
-        } else if (!tail_.empty()) {
-            // Only the first line of a chunk can have begun before it.
-            tail_.append(line);
-            tail_.swap(finished_);
-            tail_.clear();
-            line = finished_.view();
-        }
-        line = beforeNul(line);
-        // The end of a line handed over in pieces counts even with nothing
-        // after them: it is what ends the line.
-        if (!line.empty() || open_) lines.push_back(line);
-        open_ = dropping_ = false;
-        start = end + 1;
-        if (bytes[end] == '\r' && start < bytes.size() && bytes[start] == '\n') ++start;
-        if (cr < start) cr = next(bytes, '\r', start);
-        if (lf < start) lf = next(bytes, '\n', start);
-    }
-    if (!dropping_) tail_.append(bytes.substr(start));
+}
+
+std::string_view TLineCutter::complete(std::string_view rest) {
+    tail_.append(rest);
+    tail_.swap(finished_);
+    tail_.clear();
+    return finished_.view();
 }
 
 std::string_view TLineCutter::takePiece(std::size_t atLeast) {

@@ -1,7 +1,9 @@
 // The cutting of a program's output into lines, chunk by chunk.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
+#include <cstring>
 #include <memory>
 #include <string_view>
 #include <utility>
@@ -46,7 +48,38 @@ public:
     // is copied for a line that lies whole in its chunk, and each byte of a
     // line begun in earlier chunks is copied once. They hold until the next
     // call.
-    void cut(std::string_view bytes, std::vector<std::string_view>& lines);
+    void cut(std::string_view bytes, std::vector<std::string_view>& lines) {
+        cut(bytes, [&lines](std::string_view line) { lines.push_back(line); });
+    }
+    // The same, each line handed to `each` as it is found: a chunk of
+    // thousands of short lines needs no list of them. `each` may take the
+    // completed memory over.
+    template <class Each>
+    void cut(std::string_view bytes, Each&& each) {
+        beginCut();
+        // The next CR and the next LF are each looked for again only once
+        // they are passed, so that every byte is scanned once for each.
+        std::size_t cr = next(bytes, '\r', 0), lf = next(bytes, '\n', 0);
+        std::size_t start = 0;
+        for (std::size_t end = std::min(cr, lf); end != std::string_view::npos;
+             end = std::min(cr, lf)) {
+            std::string_view line = bytes.substr(start, end - start);
+            if (dropping_)
+                line = {};
+            else if (!tail_.empty())  // only the first line of a chunk can have begun before it
+                line = complete(line);
+            line = beforeNul(line);
+            // The end of a line handed over in pieces counts even with
+            // nothing after them: it is what ends the line.
+            if (!line.empty() || open_) each(line);
+            open_ = dropping_ = false;
+            start = end + 1;
+            if (bytes[end] == '\r' && start < bytes.size() && bytes[start] == '\n') ++start;
+            if (cr < start) cr = next(bytes, '\r', start);
+            if (lf < start) lf = next(bytes, '\n', start);
+        }
+        if (!dropping_) tail_.append(bytes.substr(start));
+    }
     // The bytes after the last line end so far, less the pieces taken.
     std::string_view tail() const { return tail_.view(); }
     // Forgets the unfinished line, pieces taken or not: a new output begins.
@@ -75,6 +108,23 @@ public:
     }
 
 private:
+    // Gives back a finished line's memory beyond what is kept.
+    void beginCut();
+    // The tail with `rest` added, as the completed memory.
+    std::string_view complete(std::string_view rest);
+    static std::string_view beforeNul(std::string_view line) {
+        if (const void* nul = std::memchr(line.data(), '\0', line.size()))
+            line = line.substr(0, std::size_t(static_cast<const char*>(nul) - line.data()));
+        return line;
+    }
+    // Where `c` stands next at or after `from`; npos when nowhere.
+    static std::size_t next(std::string_view bytes, char c, std::size_t from) {
+        if (from >= bytes.size()) return std::string_view::npos;
+        const void* at = std::memchr(bytes.data() + from, c, bytes.size() - from);
+        return at ? std::size_t(static_cast<const char*>(at) - bytes.data())
+                  : std::string_view::npos;
+    }
+
     TGrowingBytes tail_;
     TGrowingBytes finished_;  // the tail that a line end completed, until the next cut
     TGrowingBytes piece_;     // the last piece taken, until the next cut

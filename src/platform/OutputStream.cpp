@@ -16,6 +16,7 @@
 namespace platform {
 namespace {
 constexpr std::size_t kGatherLimit = 64 * 1024;
+constexpr std::size_t kGatheredBytes = 2 * kGatherLimit;
 // What waits for a failing descriptor, besides the rest of the write that
 // failed: a disk full for minutes must not fill the memory instead.
 constexpr std::size_t kUnwrittenLimit = 4 * kGatherLimit;
@@ -132,6 +133,11 @@ void TOutputStream::writePiece(std::string_view head, std::string_view line, boo
         if (endsLine) writeNow("\n");
         return;
     }
+    // What gathers stays under twice the limit, lines short of it added to
+    // less than it: one block of that size, taken once, holds them, where a
+    // block grown by doubling would leave its smaller copies in the heap.
+    // Only the pages that lines reach are ever touched.
+    if (gathered_.capacity() < kGatheredBytes) gathered_.reserve(kGatheredBytes);
     gathered_.append(head);
     gathered_.append(line);
     if (endsLine) gathered_ += '\n';

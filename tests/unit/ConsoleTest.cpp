@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "ResidentMemory.h"
 #include "console/CommandSplit.h"
 #include "console/GUI2Console.h"
 #include "console/LineCutter.h"
@@ -268,29 +269,6 @@ TEST_F(Recorded, AProgramReadingItsInputWaitsUntilStop) {
     ASSERT_TRUE(waitUntilIdle());
     EXPECT_EQ(events.back(), "Done");
 }
-
-// The kilobytes of this process that a field of /proc/self/status gives
-// ("VmRSS", "VmHWM"), or -1.
-long statusKb(const std::string& field) {
-    std::ifstream in("/proc/self/status");
-    for (std::string line; std::getline(in, line);)
-        if (line.rfind(field + ":", 0) == 0) return std::atol(line.c_str() + field.size() + 1);
-    return -1;
-}
-
-// Sets the peak of resident memory back to what is resident now.
-bool resetPeakMemory() {
-    std::ofstream out("/proc/self/clear_refs");
-    out << "5";
-    out.flush();
-    return bool(out);
-}
-
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr bool kSanitized = true;  // their allocators keep what was freed for a while
-#else
-constexpr bool kSanitized = false;
-#endif
 
 // Minified JSON or `base64 -w0`: tens of megabytes without a line end. The
 // line arrives whole, and while it grows the worker holds about one copy
@@ -635,27 +613,47 @@ TEST_F(Recorded, AFailingLineHandlerEndsTheRunWithItsError) {
 
 // While the main thread is busy (a long command, a box), the worker waits
 // for it, asleep, and the program for the worker: what is held meanwhile
-// stays within a few megabytes however much the program writes.
+// stays within a few megabytes however much the program writes, and the
+// whole run, worker and lines waiting included, within a megabyte and a
+// half, for short lines and for long ones alike.
 TEST_F(Recorded, ABusyMainThreadHoldsTheProgramBackNotTheMemory) {
-    std::size_t count = 0;
-    console->handlers().OnLine = [&](TGUI2Console&, std::string_view) { ++count; };
-    const std::set<long> before = tasks();
-    console->properties().Command = "seq 1 1000000000";
-    console->Start();
-    while (count == 0) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    const long worker = workerOf(before);
-    ASSERT_GT(worker, 0);
-    const long rss = statusKb("VmRSS");
-    const long ticks = cpuTicks(worker);
-    QThread::msleep(1500);  // the main thread busy: no event, no line
-    const long grownKb = statusKb("VmRSS") - rss;
-    const long workerTicks = cpuTicks(worker) - ticks;
-    console->Stop();
-    ASSERT_TRUE(waitUntilIdle());
-    EXPECT_EQ(events.back(), "Done");
-    EXPECT_LE(workerTicks, 60) << "clock ticks of the worker in 1.5 s: it waits without spinning";
-    if (kSanitized || rss < 0) return;
-    EXPECT_LT(grownKb, 32 * 1024) << "kilobytes held beyond what was resident before";
+    const struct {
+        const char* name;
+        std::string command;
+    } programs[] = {
+        {"short lines", "seq 1 1000000000"},
+        {"lines of 500 bytes", "yes " + std::string(500, 'x')},
+    };
+    for (const auto& program : programs) {
+        SCOPED_TRACE(program.name);
+        std::size_t count = 0;
+        console->handlers().OnLine = [&](TGUI2Console&, std::string_view) { ++count; };
+        const std::set<long> before = tasks();
+        const bool peakKnown = resetPeakMemory();
+        const long startRss = statusKb("VmRSS");
+        console->properties().Command = program.command;
+        console->Start();
+        while (count == 0) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        const long worker = workerOf(before);
+        ASSERT_GT(worker, 0);
+        const long rss = statusKb("VmRSS");
+        const long ticks = cpuTicks(worker);
+        QThread::msleep(1500);  // the main thread busy: no event, no line
+        const long grownKb = statusKb("VmRSS") - rss;
+        const long peakKb = statusKb("VmHWM") - startRss;
+        const long workerTicks = cpuTicks(worker) - ticks;
+        console->Stop();
+        ASSERT_TRUE(waitUntilIdle());
+        EXPECT_EQ(events.back(), "Done");
+        EXPECT_LE(workerTicks, 60)
+            << "clock ticks of the worker in 1.5 s: it waits without spinning";
+        if (kSanitized || rss < 0) continue;
+        EXPECT_LT(grownKb, 32 * 1024) << "kilobytes held beyond what was resident before";
+        if (peakKnown && startRss >= 0) {
+            EXPECT_LT(peakKb, 1536) << "kilobytes held at the peak beyond what was resident before "
+                                       "the run";
+        }
+    }
 }
 
 // RUN's way: the program runs on its own, nobody's child here.

@@ -9,9 +9,12 @@
 
 #include <cerrno>
 #include <chrono>
+#include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
+#include "ResidentMemory.h"
 #include "platform/OutputStream.h"
 
 namespace {
@@ -170,6 +173,29 @@ TEST(GatheredLines, GoOutWhenIdleAndBeforeAnythingElse) {
     EXPECT_EQ(readable(), "last\n") << "and the rest when the stream goes";
     ::close(fds[0]);
     ::close(fds[1]);
+}
+
+// Lines gathered and sent again and again, as a long run's log is, take
+// one block of memory for each stream, touched no further than they reach:
+// not a block grown by doubling, whose smaller copies would stay behind in
+// the heap. Eight streams make the difference plain.
+TEST(GatheredLines, TakeOneBlockOfMemoryForEver) {
+    const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(null, 0);
+    const bool peakKnown = resetPeakMemory();
+    const long before = statusKb("VmRSS");
+    {
+        std::vector<std::unique_ptr<platform::TOutputStream>> streams;
+        for (int i = 0; i < 8; ++i)
+            streams.push_back(std::make_unique<platform::TOutputStream>(null));
+        const std::string line(99, 'x');
+        for (int i = 0; i < 20000; ++i)  // 2 MB for each, sent in about 30 blocks
+            for (auto& out : streams) out->writeLine("<: ", line);
+    }
+    const long peakKb = statusKb("VmHWM") - before;
+    ::close(null);
+    if (!peakKnown || kSanitized || before < 0) return;
+    EXPECT_LT(peakKb, 800) << "kilobytes held at the peak beyond what was resident before";
 }
 
 }  // namespace

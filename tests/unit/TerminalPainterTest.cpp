@@ -1,5 +1,6 @@
 // Log lines coloured for a terminal with the main window's six rules.
 #include <gtest/gtest.h>
+#include <QResource>
 
 #include "colorlog/TerminalPainter.h"
 #include "runner/FormDesign.h"
@@ -16,6 +17,16 @@ protected:
     TDrawRules design;
     void SetUp() override { TFormDesign::instance().loadColorRules("Memo1", design); }
 };
+
+// Every run in the terminal reads the design: stored as it is, it is read
+// from the program's own pages, without a decompressor's code and memory
+// for a few kilobytes.
+TEST(DesignResource, IsStoredUncompressed) {
+    TFormDesign::instance();  // the resources are registered with it
+    QResource design(":/Form1.json");
+    ASSERT_TRUE(design.isValid());
+    EXPECT_EQ(design.compressionAlgorithm(), QResource::NoCompression);
+}
 
 TEST_F(TerminalPainter, MarksColourTheRestOfTheirLine) {
     TTerminalPainter p(design, TTerminalPainter::Depth::Colors16);
