@@ -438,6 +438,17 @@ bool stillNamed(int fd, const std::string& to) {
            mine.st_dev == named.st_dev && mine.st_ino == named.st_ino;
 }
 
+// A file system that reports a write's failure only at the close has left
+// a file under the name `to` that may not be whole: it goes.
+bool closedWhole(TFd& file, const std::string& to, int& error) {
+    if (int e = file.close()) {
+        ::unlink(to.c_str());
+        error = e;
+        return false;
+    }
+    return true;
+}
+
 // The copy of a small source onto a target that was not there: made under
 // its own name, since a file without a name costs more on ext4 than such a
 // file takes to copy. A kill leaves a part under the name, which never
@@ -458,14 +469,7 @@ TNewCopy copyToNewSmallTarget(const std::string& from, const std::string& to, TF
         error = e;
         return TNewCopy::failed;
     }
-    // A file system that reports a write's failure only at the close has
-    // left a file under the name that may not be whole.
-    if (int e = file.close()) {
-        ::unlink(to.c_str());
-        error = e;
-        return TNewCopy::failed;
-    }
-    return TNewCopy::done;
+    return closedWhole(file, to, error) ? TNewCopy::done : TNewCopy::failed;
 }
 
 // The copy onto a target that was not there: into a file without a name,
@@ -491,14 +495,7 @@ TNewCopy copyToNewTarget(const std::string& from, const std::string& to, TFd& so
         error = e;
         return TNewCopy::failed;
     }
-    // A file system that reports a write's failure only at the close has
-    // given the name to a file that may not be whole.
-    if (int e = file.close()) {
-        ::unlink(to.c_str());
-        error = e;
-        return TNewCopy::failed;
-    }
-    return TNewCopy::done;
+    return closedWhole(file, to, error) ? TNewCopy::done : TNewCopy::failed;
 }
 
 // With `keepFailures` an entry that cannot be described is delivered with its
