@@ -113,6 +113,8 @@ private:
     // The tail with `rest` added, as the completed memory.
     std::string_view complete(std::string_view rest);
     static std::string_view beforeNul(std::string_view line) {
+        // An empty view may have no memory at all, which memchr must not see.
+        if (line.empty()) return line;
         if (const void* nul = std::memchr(line.data(), '\0', line.size()))
             line = line.substr(0, std::size_t(static_cast<const char*>(nul) - line.data()));
         return line;

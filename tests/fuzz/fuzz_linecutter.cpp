@@ -51,6 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         at += n;
     }
     auto beforeNul = [](std::string_view bytes) {
+        if (bytes.empty()) return bytes;
         const void* nul = std::memchr(bytes.data(), '\0', bytes.size());
         return nul ? bytes.substr(0, std::size_t(static_cast<const char*>(nul) - bytes.data()))
                    : bytes;
