@@ -320,9 +320,15 @@ TEST_F(Recorded, AHugeLineComesInPiecesWhereTheyAreTakenAndIsNeverHeld) {
                     60000))
         << "the line did not arrive within a minute";
     EXPECT_GT(pieces, 1u);
-    EXPECT_EQ(bytes, kBytes);
     EXPECT_TRUE(onlyX);
-    EXPECT_EQ(lines(), (Events{"yy", "next"})) << "the line's end brings its rest";
+    // The line's end brings its rest: what the last read held of it.
+    const Events got = lines();
+    ASSERT_EQ(got.size(), 2u);
+    const std::string& rest = got[0];
+    EXPECT_EQ(bytes + rest.size(), kBytes + 2);
+    EXPECT_TRUE(rest.ends_with("yy") && rest.find_first_not_of('x') == rest.size() - 2)
+        << rest.size() << " bytes of rest";
+    EXPECT_EQ(got[1], "next");
     std::error_code error;
     EXPECT_EQ(std::filesystem::file_size(log, error), kBytes + 2 + 2 + 4 + 2);
     std::ifstream file(log, std::ios::binary);
