@@ -68,6 +68,12 @@ QByteArray readAll(const QString& path) {
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
+// The file `path` made to hold `bytes`; false when it could not be written.
+bool writeFile(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
 QByteArray substitute(QByteArray text, const QString& script, const QString& work = {}) {
     QString exe = QFileInfo(kBinary).canonicalFilePath();
     if (!work.isEmpty()) text.replace("@WORK@", work.toUtf8());
@@ -710,10 +716,7 @@ const QByteArray kLongCommand = "RUNDOS;sleep;3;\r\nSAY;after;\r\n";
 TEST(ConsoleMode, ProgressGoesToStandardErrorAndLeavesStandardOutputAlone) {
     QTemporaryDir dir;
     const QString script = dir.filePath("long.pmb");
-    QFile f(script);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(kLongCommand);
-    f.close();
+    ASSERT_TRUE(writeFile(script, kLongCommand));
     const RunResult never = runProgram({"--progress=never", script}, {});
     const RunResult always = runProgram({"--progress=always", script}, {});
     const RunResult piped = runProgram({script}, {});  // auto: standard error is a pipe
@@ -733,10 +736,7 @@ TEST(ConsoleMode, ProgressGoesToStandardErrorAndLeavesStandardOutputAlone) {
 TEST(ConsoleMode, ProgressComesOnATerminalOnlyWithAuto) {
     QTemporaryDir dir;
     const QString script = dir.filePath("long.pmb");
-    QFile f(script);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(kLongCommand);
-    f.close();
+    ASSERT_TRUE(writeFile(script, kLongCommand));
     struct {
         const char* what;
         QString option;
@@ -1046,10 +1046,7 @@ TEST(ConsoleMode, TimeStampsStartEveryLineAndARunLineEachRun) {
     QTemporaryDir dir;
     const QString script = QFileInfo(dir.path()).canonicalFilePath() + "/job.pmb";
     const QString log = dir.filePath("job.log");
-    QFile f(script);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("RUNDOS;echo;hi;\r\nREPEAT;1;\r\n");
-    f.close();
+    ASSERT_TRUE(writeFile(script, "RUNDOS;echo;hi;\r\nREPEAT;1;\r\n"));
     const QString before = localNow();
     LiveProgram live({"--timestamps", "--log", log, script}, dir.path());
     ASSERT_TRUE(live.started());
@@ -1474,15 +1471,20 @@ private:
     QProcess tray_;
 };
 
+// Starts our program with `arguments` on the display of `x`.
+bool startOn(QProcess& program, const VirtualDisplay& x, const QStringList& arguments) {
+    program.setProcessEnvironment(x.environment());
+    program.start(kBinary, arguments);
+    return program.waitForStarted();
+}
+
 // The window, on a real X server: its title is the caption and nothing else.
 TEST(WindowMode, TitleIsTheCaptionExactly) {
     const QString xwininfo = QStandardPaths::findExecutable("xwininfo");
     VirtualDisplay x;
     if (!x.running() || xwininfo.isEmpty()) GTEST_SKIP() << "needs Xvfb and xwininfo";
     QProcess program;
-    program.setProcessEnvironment(x.environment());
-    program.start(kBinary, {kCases + "/show.pmb"});
-    ASSERT_TRUE(program.waitForStarted());
+    ASSERT_TRUE(startOn(program, x, {kCases + "/show.pmb"}));
     QByteArray tree;
     for (int i = 0; i < 100 && !tree.contains("Korvessa"); ++i) {
         QThread::msleep(100);
@@ -1524,9 +1526,7 @@ TEST(WindowMode, TheWindowNamesItsEntrysClassAndHasEveryIconSize) {
             .match(QString::fromUtf8(entry));
     ASSERT_TRUE(wmClass.hasMatch()) << "the desktop entry names no StartupWMClass";
     QProcess program;
-    program.setProcessEnvironment(x.environment());
-    program.start(kBinary, {kCases + "/show.pmb"});
-    ASSERT_TRUE(program.waitForStarted());
+    ASSERT_TRUE(startOn(program, x, {kCases + "/show.pmb"}));
     QString window;
     const QRegularExpression line("^\\s*(0x[0-9a-f]+) \"Korvessa Pimbrel [^\"]*\":",
                                   QRegularExpression::MultilineOption);
@@ -1581,9 +1581,7 @@ TEST(WindowMode, TheWindowRunsAsPimbrelInItsProcess) {
     QTemporaryDir dir;
     const QString log = dir.filePath("window.log");
     QProcess program;
-    program.setProcessEnvironment(x.environment());
-    program.start(kBinary, {"--log", log});
-    ASSERT_TRUE(program.waitForStarted());
+    ASSERT_TRUE(startOn(program, x, {"--log", log}));
     const QString exe = QFileInfo(kBinary).canonicalFilePath();
     const QByteArray logged = logOnceItHolds(program, log, "Script halt\n", 200);
     const pid_t pid = pid_t(program.processId());
@@ -1611,14 +1609,9 @@ TEST(WindowMode, TheLogFileIsStampedAsInTheTerminal) {
     QTemporaryDir dir;
     const QString script = QFileInfo(dir.path()).canonicalFilePath() + "/shown.pmb";
     const QString log = dir.filePath("shown.log");
-    QFile f(script);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("SAY;shown;\r\nSHOW;\r\n");
-    f.close();
+    ASSERT_TRUE(writeFile(script, "SAY;shown;\r\nSHOW;\r\n"));
     QProcess program;
-    program.setProcessEnvironment(x.environment());
-    program.start(kBinary, {"--timestamps", "--log", log, script});
-    ASSERT_TRUE(program.waitForStarted());
+    ASSERT_TRUE(startOn(program, x, {"--timestamps", "--log", log, script}));
     QByteArray logged;
     for (int i = 0; i < 200 && !logged.contains(" Job canceled\n"); ++i) {
         if (program.waitForFinished(50)) break;
@@ -1644,14 +1637,9 @@ TEST(WindowMode, SigintAfterTheProgramsEndExitsAtOnce) {
     if (!x.running()) GTEST_SKIP() << "needs Xvfb";
     QTemporaryDir dir;
     const QString script = dir.filePath("live.pmb"), log = dir.filePath("live.log");
-    QFile f(script);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("RUNDOS;true;;\r\nREPEAT;5;\r\n");
-    f.close();
+    ASSERT_TRUE(writeFile(script, "RUNDOS;true;;\r\nREPEAT;5;\r\n"));
     QProcess program;
-    program.setProcessEnvironment(x.environment());
-    program.start(kBinary, {"--log", log, script});
-    ASSERT_TRUE(program.waitForStarted());
+    ASSERT_TRUE(startOn(program, x, {"--log", log, script}));
     const QByteArray logged = logOnceItHolds(program, log, "Repeat after 5 min.\n", 100);
     ASSERT_TRUE(logged.contains("DOS Console :>\n")) << logged.toStdString();
     ASSERT_TRUE(logged.contains("Repeat after 5 min.\n")) << logged.toStdString();
@@ -1679,14 +1667,11 @@ TEST(WindowMode, AScriptWithLinuxLineEndsRunsItsLinesAndStaysUp) {
         GTEST_SKIP() << "needs Xvfb and ImageMagick's import";
     QTemporaryDir dir;
     const QString script = dir.filePath("lf.pmb"), log = dir.filePath("lf.log");
-    QFile f(script);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("SAY;ERROR: WWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW;\nSAY;two;\nSHOW;\n");
-    f.close();
+    ASSERT_TRUE(writeFile(
+        script,
+        "SAY;ERROR: WWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW;\nSAY;two;\nSHOW;\n"));
     QProcess program;
-    program.setProcessEnvironment(x.environment());
-    program.start(kBinary, {"--log", log, script});
-    ASSERT_TRUE(program.waitForStarted());
+    ASSERT_TRUE(startOn(program, x, {"--log", log, script}));
     const QByteArray logged = logOnceItHolds(program, log, "Job canceled\n", 200);
     EXPECT_TRUE(logged.contains("\ntwo\nJob canceled\n")) << logged.toStdString();
     ASSERT_EQ(program.state(), QProcess::Running) << "the window closed; log:\n"
@@ -1819,14 +1804,9 @@ TEST(WindowMode, MinimisingHidesIntoAnXEmbedTrayAndADoubleClickBringsItBack) {
     ASSERT_TRUE(x.running());
     QTemporaryDir dir;
     const QString script = dir.filePath("tray.pmb");
-    QFile f(script);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(QByteArray(kRedLine) + "SAY;NOTE: green;\r\nSHOW;\r\n");
-    f.close();
+    ASSERT_TRUE(writeFile(script, QByteArray(kRedLine) + "SAY;NOTE: green;\r\nSHOW;\r\n"));
     QProcess program;
-    program.setProcessEnvironment(x.environment());
-    program.start(kBinary, {script});
-    ASSERT_TRUE(program.waitForStarted());
+    ASSERT_TRUE(startOn(program, x, {script}));
     QString window, icon;
     ASSERT_TRUE(waitFor([&] {
         window = mainWindowOf(x);
@@ -1910,18 +1890,14 @@ TEST(WindowMode, AStatusNotifierHostsClickAndRunNowBringTheWindowBack) {
     ASSERT_TRUE(host.ready());
     QTemporaryDir dir;
     const QString script = dir.filePath("again.pmb"), log = dir.filePath("again.log");
-    QFile f(script);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     // The first run hides into the tray; the second waits at PAUSE.
-    f.write(QByteArray(kRedLine) +
-            "IF;RAN;YES;AGAIN;;\r\nSET;RAN;YES;\r\nREPEAT;5;\r\nGOTO;END;\r\n"
-            "LABEL;AGAIN;\r\nPAUSE;\r\nLABEL;END;\r\n");
-    f.close();
+    ASSERT_TRUE(
+        writeFile(script, QByteArray(kRedLine) +
+                              "IF;RAN;YES;AGAIN;;\r\nSET;RAN;YES;\r\nREPEAT;5;\r\nGOTO;END;\r\n"
+                              "LABEL;AGAIN;\r\nPAUSE;\r\nLABEL;END;\r\n"));
     auto logged = [&] { return readAll(log); };
     QProcess program;
-    program.setProcessEnvironment(x.environment());
-    program.start(kBinary, {"--log", log, script});
-    ASSERT_TRUE(program.waitForStarted());
+    ASSERT_TRUE(startOn(program, x, {"--log", log, script}));
     ASSERT_FALSE(host.lineBeginning({"item "}).isEmpty()) << "the icon is in the host's tray";
     QString window;
     ASSERT_TRUE(waitFor([&] {
@@ -2048,9 +2024,7 @@ TEST(WindowMode, ARunThatFailsInTheTrayTellsTheDesktopOnceAndItsClickShowsTheWin
                         "GOTO;NOWHERE;\r\n");
     const QString log = script.dir.filePath("nightly.log");
     QProcess program;
-    program.setProcessEnvironment(x.environment());
-    program.start(kBinary, {"--log", log, script.path});
-    ASSERT_TRUE(program.waitForStarted());
+    ASSERT_TRUE(startOn(program, x, {"--log", log, script.path}));
 
     QString window;
     ASSERT_TRUE(hideWhileItWaits(x, log, 1, window)) << readAll(log).toStdString();
@@ -2087,9 +2061,7 @@ TEST(WindowMode, ACopyThatEndsARunInTheTrayTellsTheDesktopFirst) {
     NoticeScript script(QByteArray(kRedLine) + "RUNDOS;WAIT/go;\r\nCOPY;NOWHERE;.;*.*;\r\n");
     const QString log = script.dir.filePath("nightly.log");
     QProcess program;
-    program.setProcessEnvironment(x.environment());
-    program.start(kBinary, {"--log", log, script.path});
-    ASSERT_TRUE(program.waitForStarted());
+    ASSERT_TRUE(startOn(program, x, {"--log", log, script.path}));
     QString window;
     ASSERT_TRUE(hideWhileItWaits(x, log, 1, window)) << readAll(log).toStdString();
     script.go("go");

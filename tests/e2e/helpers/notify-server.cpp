@@ -6,22 +6,17 @@
 // standard input:
 //   click ID        the user clicks notice ID (ActionInvoked with "default")
 // and answers "done".
-#include <unistd.h>
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
-#include <QSocketNotifier>
 #include <QStringList>
 #include <QVariantMap>
 
 #include <cstdio>
-#include <iostream>
+
+#include "LineProtocol.h"
 
 namespace {
-
-void say(const QString& line) {
-    std::cout << line.toStdString() << std::endl;
-}
 
 const char kPath[] = "/org/freedesktop/Notifications";
 const char kInterface[] = "org.freedesktop.Notifications";
@@ -84,16 +79,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     say("ready");
-    QSocketNotifier input(0, QSocketNotifier::Read);
-    QByteArray pending;
-    QObject::connect(&input, &QSocketNotifier::activated, &app, [&] {
-        char buffer[512];
-        const ssize_t got = ::read(0, buffer, sizeof buffer);
-        if (got <= 0) return app.quit();
-        pending.append(buffer, got);
-        for (qsizetype end; (end = pending.indexOf('\n')) >= 0; pending.remove(0, end + 1))
-            server.command(QString::fromUtf8(pending.left(end)).trimmed());
-    });
+    takeCommands(app, [&server](const QString& line) { server.command(line); });
     return app.exec();
 }
 

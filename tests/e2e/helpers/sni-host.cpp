@@ -6,7 +6,6 @@
 //   menu LABEL      a click on the menu entry LABEL (the menu's "clicked")
 // and answers each on standard output with "done" or "failed: …". It says
 // "ready" once it owns the name, and "item SERVICE" for each item.
-#include <unistd.h>
 #include <QCoreApplication>
 #include <QDBusArgument>
 #include <QDBusConnection>
@@ -17,17 +16,13 @@
 #include <QDBusObjectPath>
 #include <QDBusReply>
 #include <QDBusVariant>
-#include <QSocketNotifier>
 #include <QStringList>
 
 #include <cstdio>
-#include <iostream>
+
+#include "LineProtocol.h"
 
 namespace {
-
-void say(const QString& line) {
-    std::cout << line.toStdString() << std::endl;
-}
 
 // The id of the menu entry whose label is `label`, in a layout node
 // (ia{sv}av) and the nodes below it; -1 when there is none.
@@ -135,16 +130,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     say("ready");
-    QSocketNotifier input(0, QSocketNotifier::Read);
-    QByteArray pending;
-    QObject::connect(&input, &QSocketNotifier::activated, &app, [&] {
-        char buffer[512];
-        const ssize_t got = ::read(0, buffer, sizeof buffer);
-        if (got <= 0) return app.quit();
-        pending.append(buffer, got);
-        for (qsizetype end; (end = pending.indexOf('\n')) >= 0; pending.remove(0, end + 1))
-            watcher.command(QString::fromUtf8(pending.left(end)).trimmed());
-    });
+    takeCommands(app, [&watcher](const QString& line) { watcher.command(line); });
     return app.exec();
 }
 
