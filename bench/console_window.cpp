@@ -35,6 +35,7 @@
 #include <thread>
 #include <vector>
 
+#include "OnScreen.h"
 #include "Processes.h"
 #include "colorlog/ColorMemo.h"
 #include "platform/Clock.h"
@@ -48,16 +49,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-// What the window system holds of `widget`: the backing store, not a fresh rendering.
-QImage onScreen(QWidget* widget) {
-    QWidget* window = widget->window();
-    const QPoint at = widget->mapTo(window, QPoint(0, 0));
-    return window->screen()
-        ->grabWindow(window->winId(), at.x(), at.y(), widget->width(), widget->height())
-        .toImage()
-        .convertToFormat(QImage::Format_RGB32);
-}
 
 // The script run in a window of this process: the seconds from the window's
 // showing to the run's end, or -1 with `why` when the window shows

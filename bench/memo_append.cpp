@@ -18,6 +18,7 @@
 #include <string_view>
 #include <vector>
 
+#include "OnScreen.h"
 #include "colorlog/ColorMemo.h"
 #include "runner/FormDesign.h"
 
@@ -79,16 +80,6 @@ protected:
         return false;
     }
 };
-
-// What the window system holds of `widget`: the backing store, not a fresh rendering.
-QImage onScreen(QWidget* widget) {
-    QWidget* window = widget->window();
-    const QPoint at = widget->mapTo(window, QPoint(0, 0));
-    return window->screen()
-        ->grabWindow(window->winId(), at.x(), at.y(), widget->width(), widget->height())
-        .toImage()
-        .convertToFormat(QImage::Format_RGB32);
-}
 
 // A view that skipped or botched a paint shows something else than it paints afresh.
 bool showsFreshPicture(QWidget* viewport) {
