@@ -1832,22 +1832,24 @@ TEST(WindowMode, MinimisingHidesIntoAnXEmbedTrayAndADoubleClickBringsItBack) {
 
 // The notification area of a StatusNotifier host on the session bus, as in
 // Xfce's and KDE's panels.
-class NotifierHost {
+// A test helper on the display's session bus that speaks in lines: "ready"
+// once it has its name, a line for each event, an answer for each command.
+class BusHelper {
 public:
-    explicit NotifierHost(const VirtualDisplay& x) {
-        host_.setProcessEnvironment(x.environment());
-        host_.start(kSniHost, QStringList{});
-        ready_ = host_.waitForStarted() && !lineBeginning({"ready"}).isEmpty();
+    BusHelper(const VirtualDisplay& x, const QString& program) {
+        helper_.setProcessEnvironment(x.environment());
+        helper_.start(program, QStringList{});
+        ready_ = helper_.waitForStarted() && lineBeginning({"ready"}) == "ready";
     }
-    ~NotifierHost() {
-        host_.closeWriteChannel();
-        if (!host_.waitForFinished(10000)) {
-            host_.kill();
-            host_.waitForFinished();
+    ~BusHelper() {
+        helper_.closeWriteChannel();
+        if (!helper_.waitForFinished(10000)) {
+            helper_.kill();
+            helper_.waitForFinished();
         }
     }
     bool ready() const { return ready_; }
-    // The next line the host says that begins with one of `starts`, the
+    // The next line the helper says that begins with one of `starts`, the
     // lines before it passed over; empty when none comes.
     QByteArray lineBeginning(std::initializer_list<QByteArray> starts) {
         for (;;) {
@@ -1858,21 +1860,26 @@ public:
                     if (line.startsWith(start)) return line;
             }
             // Longer than the bus waits for a call's answer.
-            if (!host_.waitForReadyRead(40000)) return {};
-            said_ += host_.readAllStandardOutput();
+            if (!helper_.waitForReadyRead(40000)) return {};
+            said_ += helper_.readAllStandardOutput();
         }
     }
-    // Has the host do `command` and gives its answer.
+    // Has the helper do `command` and gives its answer.
     QByteArray ask(const QByteArray& command) {
-        host_.write(command + "\n");
-        host_.waitForBytesWritten(10000);
+        helper_.write(command + "\n");
+        helper_.waitForBytesWritten(10000);
         return lineBeginning({"done", "failed"});
     }
 
 private:
-    QProcess host_;
+    QProcess helper_;
     QByteArray said_;
     bool ready_ = false;
+};
+
+class NotifierHost : public BusHelper {
+public:
+    explicit NotifierHost(const VirtualDisplay& x) : BusHelper(x, kSniHost) {}
 };
 
 // With a StatusNotifier host, which sends one activation for a click and no
@@ -1932,43 +1939,11 @@ const QString kNotifyServer = QStringLiteral(PIMBREL_NOTIFY_SERVER);
 
 // The desktop's notification server on the display's session bus, which
 // tells of every notice it is sent and clicks one on request.
-class NotifyServer {
+class NotifyServer : public BusHelper {
 public:
-    explicit NotifyServer(const VirtualDisplay& x) {
-        server_.setProcessEnvironment(x.environment());
-        server_.start(kNotifyServer, QStringList{});
-        ready_ = server_.waitForStarted() && nextLine("ready") == "ready";
-    }
-    ~NotifyServer() {
-        server_.closeWriteChannel();
-        if (!server_.waitForFinished(10000)) {
-            server_.kill();
-            server_.waitForFinished();
-        }
-    }
-    bool ready() const { return ready_; }
+    explicit NotifyServer(const VirtualDisplay& x) : BusHelper(x, kNotifyServer) {}
     // The next line the server says that begins with `start`, or empty.
-    QByteArray nextLine(const QByteArray& start) {
-        for (;;) {
-            for (qsizetype end; (end = said_.indexOf('\n')) >= 0;) {
-                const QByteArray line = said_.left(end);
-                said_.remove(0, end + 1);
-                if (line.startsWith(start)) return line;
-            }
-            if (!server_.waitForReadyRead(40000)) return {};
-            said_ += server_.readAllStandardOutput();
-        }
-    }
-    QByteArray ask(const QByteArray& command) {
-        server_.write(command + "\n");
-        server_.waitForBytesWritten(10000);
-        return nextLine("done");
-    }
-
-private:
-    QProcess server_;
-    QByteArray said_;
-    bool ready_ = false;
+    QByteArray nextLine(const QByteArray& start) { return lineBeginning({start}); }
 };
 
 // A script in a folder of its own beside a program that waits until the
@@ -1977,15 +1952,11 @@ struct NoticeScript {
     QTemporaryDir dir;
     QString path;
     explicit NoticeScript(const QByteArray& bytes) : path(dir.filePath("nightly.pmb")) {
-        QFile wait(dir.filePath("wait"));
-        if (wait.open(QIODevice::WriteOnly))
-            wait.write("#!/bin/sh\nwhile [ ! -e \"$1\" ]; do sleep 0.05; done\n");
-        wait.close();
-        wait.setPermissions(wait.permissions() | QFileDevice::ExeOwner);
-        QFile f(path);
-        if (f.open(QIODevice::WriteOnly))
-            f.write(QByteArray(bytes).replace(
-                "WAIT", dir.filePath("wait").toUtf8() + ";" + dir.path().toUtf8()));
+        const QString wait = dir.filePath("wait");
+        writeFile(wait, "#!/bin/sh\nwhile [ ! -e \"$1\" ]; do sleep 0.05; done\n");
+        QFile::setPermissions(wait, QFile::permissions(wait) | QFileDevice::ExeOwner);
+        writeFile(path,
+                  QByteArray(bytes).replace("WAIT", wait.toUtf8() + ";" + dir.path().toUtf8()));
     }
     // Lets the waiting program end.
     void go(const QString& name) { QFile(dir.filePath(name)).open(QIODevice::WriteOnly); }
