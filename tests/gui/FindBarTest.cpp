@@ -24,6 +24,7 @@
 
 #include "FormFixture.h"
 #include "MemoProbes.h"
+#include "ScratchFolder.h"
 #include "colorlog/ColorMemo.h"
 #include "colorlog/FindBar.h"
 #include "platform/OutputStream.h"
@@ -320,29 +321,16 @@ namespace {
 
 class SaveLog : public FormFixture {
 protected:
-    std::filesystem::path folder;
+    ScratchFolder scratch;
+    const std::filesystem::path& folder = scratch.path();
     void SetUp() override {
-        char name[] = "/tmp/pimbrel-savelog-XXXXXX";
-        ASSERT_NE(::mkdtemp(name), nullptr);
-        folder = name;
+        ASSERT_FALSE(folder.empty());
         makeForm({});
     }
     void show() {
         form->show();
         form->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
-    }
-    void TearDown() override {
-        FormFixture::TearDown();
-        std::error_code ignored;
-        std::filesystem::permissions(folder, std::filesystem::perms::owner_all, ignored);
-        std::filesystem::remove_all(folder, ignored);
-    }
-    static std::string contentsOf(const std::filesystem::path& p) {
-        std::ifstream in(p, std::ios::binary);
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
     }
 };
 

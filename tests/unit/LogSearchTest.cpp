@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "ScratchFolder.h"
 #include "colorlog/LogSave.h"
 #include "colorlog/LogSearch.h"
 #include "colorlog/TextStore.h"
@@ -207,23 +208,9 @@ namespace {
 
 class LogSaveTest : public ::testing::Test {
 protected:
-    std::filesystem::path folder;
-    void SetUp() override {
-        char name[] = "/tmp/pimbrel-save-XXXXXX";
-        ASSERT_NE(::mkdtemp(name), nullptr);
-        folder = name;
-    }
-    void TearDown() override {
-        std::error_code ignored;
-        std::filesystem::permissions(folder, std::filesystem::perms::owner_all, ignored);
-        std::filesystem::remove_all(folder, ignored);
-    }
-    static std::string contentsOf(const std::filesystem::path& p) {
-        std::ifstream in(p, std::ios::binary);
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
+    ScratchFolder scratch;
+    const std::filesystem::path& folder = scratch.path();
+    void SetUp() override { ASSERT_FALSE(folder.empty()); }
     std::vector<std::string> entries() const {
         std::vector<std::string> out;
         for (const auto& e : std::filesystem::directory_iterator(folder))
