@@ -1714,6 +1714,15 @@ bool waitFor(const std::function<bool()>& done) {
     return true;
 }
 
+// What a desktop with an XEmbed tray, a session bus and the tools that
+// look at them takes here.
+bool trayDesktopFound() {
+    return foundAll({"Xvfb", "openbox", "trayer", "dbus-daemon", "xwininfo", "xprop", "import"}) &&
+           !kXpoke.isEmpty();
+}
+const char kTrayDesktopNeeds[] =
+    "needs Xvfb, openbox, trayer, dbus-daemon, xwininfo, xprop, ImageMagick's import and libxcb";
+
 // A window of the display as xwininfo lists it: its depth in the tree (the
 // indentation), its id, its line.
 struct XWindow {
@@ -1796,10 +1805,7 @@ const char kRedLine[] = "SAY;ERROR: WWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW
 // window goes into the tray instead of leaving an empty frame on screen;
 // the icon stays, and a double click on it brings the window back painted.
 TEST(WindowMode, MinimisingHidesIntoAnXEmbedTrayAndADoubleClickBringsItBack) {
-    if (!foundAll({"Xvfb", "openbox", "trayer", "dbus-daemon", "xwininfo", "xprop", "import"}) ||
-        kXpoke.isEmpty())
-        GTEST_SKIP() << "needs Xvfb, openbox, trayer, dbus-daemon, xwininfo, xprop, "
-                        "ImageMagick's import and libxcb";
+    if (!trayDesktopFound()) GTEST_SKIP() << kTrayDesktopNeeds;
     VirtualDisplay x({.windowManager = true, .xembedTray = true, .sessionBus = true});
     ASSERT_TRUE(x.running());
     QTemporaryDir dir;
@@ -1979,10 +1985,7 @@ bool hideWhileItWaits(const VirtualDisplay& x, const QString& log, int run, QStr
 // error and the halt tell nothing: the server's next notice is the next
 // run's. A click on the notice brings the window back.
 TEST(WindowMode, ARunThatFailsInTheTrayTellsTheDesktopOnceAndItsClickShowsTheWindow) {
-    if (!foundAll({"Xvfb", "openbox", "trayer", "dbus-daemon", "xwininfo", "xprop", "import"}) ||
-        kXpoke.isEmpty())
-        GTEST_SKIP() << "needs Xvfb, openbox, trayer, dbus-daemon, xwininfo, xprop, "
-                        "ImageMagick's import and libxcb";
+    if (!trayDesktopFound()) GTEST_SKIP() << kTrayDesktopNeeds;
     VirtualDisplay x({.windowManager = true, .xembedTray = true, .sessionBus = true});
     ASSERT_TRUE(x.running());
     NotifyServer server(x);
@@ -2021,10 +2024,7 @@ TEST(WindowMode, ARunThatFailsInTheTrayTellsTheDesktopOnceAndItsClickShowsTheWin
 // A COPY that finds no folder ends the program; its notice reaches the
 // desktop before the program has gone.
 TEST(WindowMode, ACopyThatEndsARunInTheTrayTellsTheDesktopFirst) {
-    if (!foundAll({"Xvfb", "openbox", "trayer", "dbus-daemon", "xwininfo", "xprop", "import"}) ||
-        kXpoke.isEmpty())
-        GTEST_SKIP() << "needs Xvfb, openbox, trayer, dbus-daemon, xwininfo, xprop, "
-                        "ImageMagick's import and libxcb";
+    if (!trayDesktopFound()) GTEST_SKIP() << kTrayDesktopNeeds;
     VirtualDisplay x({.windowManager = true, .xembedTray = true, .sessionBus = true});
     ASSERT_TRUE(x.running());
     NotifyServer server(x);
